@@ -1,0 +1,35 @@
+#include "solver/driver/fatal.hpp"
+
+#include <cstdlib>
+#include <string>
+
+#include "solver/driver/array.hpp"
+#include "solver/driver/console.hpp"
+
+namespace tessola {
+
+namespace {
+bool fatal_throws = false;
+}
+
+void fatal(std::string_view message) {
+  if (fatal_throws) {
+    console::flush();
+    throw FatalError(std::string(message));
+  }
+  std::string text(message);
+  text += '\n';
+  console::write(text);
+  console::flush();
+  std::exit(1);
+}
+
+void fatal_index(const char* array_name, long long index, long long capacity) {
+  fatal(" >>> ERROR <<< : index " + std::to_string(index) + " lies outside array " + array_name +
+        " (capacity " + std::to_string(capacity) + ")");
+}
+
+FatalThrows::FatalThrows() : previous_(fatal_throws) { fatal_throws = true; }
+FatalThrows::~FatalThrows() { fatal_throws = previous_; }
+
+}  // namespace tessola

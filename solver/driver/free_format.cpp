@@ -1,0 +1,218 @@
+#include "solver/driver/free_format.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "solver/driver/console.hpp"
+#include "solver/driver/fatal.hpp"
+
+namespace tessola {
+
+namespace {
+
+bool is_separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool equals_word(std::string_view token, std::string_view word) {
+  if (token.size() != word.size()) return false;
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    char c = token[k];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != word[k]) return false;
+  }
+  return true;
+}
+
+// A token as it may be shown in a message: at most 40 characters, printable.
+std::string shown(std::string_view token) {
+  std::string s;
+  for (char c : token.substr(0, 40)) s += (c >= 32 && c < 127) ? c : '?';
+  if (token.size() > 40) s += "...";
+  return s;
+}
+
+}  // namespace
+
+bool parse_int_token(std::string_view token, int& value, bool& out_of_range) {
+  out_of_range = false;
+  std::size_t k = 0;
+  bool negative = false;
+  if (k < token.size() && (token[k] == '+' || token[k] == '-')) negative = token[k++] == '-';
+  if (k == token.size()) return false;
+  long long v = 0;
+  for (; k < token.size(); ++k) {
+    if (!is_digit(token[k])) return false;
+    if (v <= 10'000'000'000LL) v = v * 10 + (token[k] - '0');
+  }
+  if (negative) v = -v;
+  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
+    out_of_range = true;
+    return false;
+  }
+  value = static_cast<int>(v);
+  return true;
+}
+
+bool parse_real_token(std::string_view token, double& value, bool& out_of_range) {
+  out_of_range = false;
+  std::size_t k = 0;
+  bool negative = false;
+  if (k < token.size() && (token[k] == '+' || token[k] == '-')) negative = token[k++] == '-';
+  const std::string_view body = token.substr(k);
+  if (equals_word(body, "nan")) {
+    value = std::numeric_limits<double>::quiet_NaN();
+    return true;
+  }
+  if (equals_word(body, "inf") || equals_word(body, "infinity")) {
+    value = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    return true;
+  }
+
+  // Mantissa: digits with at most one point, at least one digit.
+  std::string normal;
+  normal.reserve(token.size() + 2);
+  if (negative) normal += '-';
+  int digits = 0;
+  bool point = false;
+  for (; k < token.size(); ++k) {
+    const char c = token[k];
+    if (is_digit(c)) {
+      ++digits;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+    normal += c;
+  }
+  if (digits == 0) return false;
+
+  // Exponent: a letter E, D or Q with an optional sign, or a sign alone (0.10000000-100).
+  if (k < token.size()) {
+    const char c = token[k];
+    if (c == 'e' || c == 'E' || c == 'd' || c == 'D' || c == 'q' || c == 'Q') {
+      ++k;
+    } else if (c != '+' && c != '-') {
+      return false;
+    }
+    normal += 'e';
+    if (k < token.size() && (token[k] == '+' || token[k] == '-')) normal += token[k++];
+    const std::size_t first_digit = k;
+    for (; k < token.size() && is_digit(token[k]); ++k) normal += token[k];
+    if (k == first_digit || k != token.size()) return false;
+    if (k - first_digit > 6) {
+      // An exponent of more than six digits is out of any range, whatever its sign; a
+      // negative one underflows to zero like any other tiny value.
+      if (normal[normal.size() - (k - first_digit) - 1] == '-') {
+        value = negative ? -0.0 : 0.0;
+        return true;
+      }
+      out_of_range = true;
+      return false;
+    }
+  }
+
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(normal.c_str(), &end);
+  if (end != normal.c_str() + normal.size()) return false;
+  if (errno == ERANGE && std::isinf(v)) {
+    out_of_range = true;
+    return false;
+  }
+  value = v;
+  return true;
+}
+
+FreeFormatReader::FreeFormatReader(std::FILE* stream, std::string source)
+    : stream_(stream), owns_stream_(false), is_console_(true), source_(std::move(source)) {}
+
+FreeFormatReader::FreeFormatReader(const std::string& path)
+    : stream_(std::fopen(path.c_str(), "r")), owns_stream_(true), is_console_(false), source_(path) {
+  if (stream_ == nullptr) {
+    fatal(" >>> ERROR <<< : cannot open file " + path + ": " + std::strerror(errno));
+  }
+}
+
+FreeFormatReader::~FreeFormatReader() {
+  if (owns_stream_ && stream_ != nullptr) std::fclose(stream_);
+}
+
+std::string FreeFormatReader::where() const {
+  if (is_console_) return source_ + ", line " + std::to_string(line_number_);
+  return "file " + source_ + ", line " + std::to_string(line_number_);
+}
+
+void FreeFormatReader::fail(std::string_view what, std::string_view kind, std::string_view token) const {
+  fatal(" >>> ERROR <<< : " + where() + ": expected " + std::string(what) + " (" + std::string(kind) +
+        "), found \"" + shown(token) + "\"");
+}
+
+void FreeFormatReader::begin_record() { have_line_ = false; }
+
+void FreeFormatReader::end_record() { have_line_ = false; }
+
+std::string_view FreeFormatReader::next_token(std::string_view what) {
+  for (;;) {
+    if (have_line_) {
+      while (pos_ < line_.size() && is_separator(line_[pos_])) ++pos_;
+      if (pos_ < line_.size()) {
+        const std::size_t start = pos_;
+        while (pos_ < line_.size() && !is_separator(line_[pos_])) ++pos_;
+        return std::string_view(line_).substr(start, pos_ - start);
+      }
+    }
+    // The record continues on the next line.
+    if (is_console_) console::flush();
+    line_.clear();
+    int c = 0;
+    bool any = false;
+    while ((c = std::fgetc(stream_)) != EOF) {
+      any = true;
+      if (c == '\n') break;
+      line_ += static_cast<char>(c);
+    }
+    if (!any) {
+      const std::string place =
+          is_console_ ? source_ : "file " + source_ + " after line " + std::to_string(line_number_);
+      fatal(" >>> ERROR <<< : " + place + ": end of input while reading " + std::string(what));
+    }
+    ++line_number_;
+    pos_ = 0;
+    have_line_ = true;
+  }
+}
+
+int FreeFormatReader::next_int(std::string_view what) {
+  const std::string_view token = next_token(what);
+  int value = 0;
+  bool out_of_range = false;
+  if (parse_int_token(token, value, out_of_range)) return value;
+  double real = 0;
+  bool real_out_of_range = false;
+  if (out_of_range) fail(what, "an integer in the 32-bit range", token);
+  if (parse_real_token(token, real, real_out_of_range)) fail(what, "an integer, not a fraction", token);
+  fail(what, "an integer", token);
+}
+
+double FreeFormatReader::next_real(std::string_view what) {
+  const std::string_view token = next_token(what);
+  double value = 0;
+  bool out_of_range = false;
+  if (parse_real_token(token, value, out_of_range)) return value;
+  if (out_of_range) fail(what, "a number within the double-precision range", token);
+  fail(what, "a number", token);
+}
+
+int FreeFormatReader::read_int(std::string_view what) {
+  begin_record();
+  const int value = next_int(what);
+  end_record();
+  return value;
+}
+
+}  // namespace tessola
