@@ -1,0 +1,272 @@
+// Initial configuration, particle files and the loading of an earlier run.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "solver/driver/file_write.hpp"
+#include "solver/driver/input.hpp"
+#include "solver/driver/output.hpp"
+#include "support/test_support.hpp"
+
+namespace tessola {
+namespace {
+
+using testing::fatal_message;
+using testing::lines_of;
+using testing::read_file;
+using testing::RunDirectory;
+using testing::write_text;
+
+constexpr Config one_d = [] {
+  Config c;
+  c.dim = 1;
+  c.tube_setup = TubeSetup::one_d;
+  c.ghost_particles = false;
+  return c;
+}();
+constexpr Config loading = [] {
+  Config c;
+  c.load_initial_state = true;
+  return c;
+}();
+constexpr Config small = [] {
+  Config c;
+  c.maxn = 100;
+  c.monitored_particle = 1;
+  return c;
+}();
+
+TEST(ShockTube2d, PositionsStatesAndMasses) {
+  auto s = make_state<delivered>();
+  int ntotal = 0;
+  shock_tube_2d<delivered>(s, ntotal);
+  ASSERT_EQ(ntotal, 3200);
+  const struct {
+    int k;
+    double x, y;
+  } corners[] = {{1, -0.39875, -0.01125}, {1600, -0.00125, 0.01125}, {1601, 0.00125, -0.01125}, {3200, 0.39875, 0.01125}};
+  for (const auto& c : corners) {
+    EXPECT_NEAR(s.x(1, c.k), c.x, 1e-8) << c.k;
+    EXPECT_NEAR(s.x(2, c.k), c.y, 1e-8) << c.k;
+  }
+  // Column-major lattice: particle 11 starts the second column.
+  EXPECT_EQ(s.x(2, 11), s.x(2, 1));
+  EXPECT_GT(s.x(1, 11), s.x(1, 1));
+  EXPECT_EQ(s.mass(1), (1.0 / double(80068.9453125f)) * 0.5);
+  EXPECT_EQ(s.mass(3200), (0.25 / double(80068.9453125f)) * 0.5);
+  EXPECT_EQ(real14(s.mass(3200)), "0.15611546E-05");
+  for (int k : {1, 1600}) {
+    EXPECT_EQ(s.rho(k), 1.0);
+    EXPECT_EQ(s.p(k), 1.0);
+    EXPECT_EQ(s.u(k), 2.5);
+  }
+  for (int k : {1601, 3200}) {
+    EXPECT_EQ(s.rho(k), 0.25);
+    EXPECT_EQ(s.p(k), double(0.1795f));
+    EXPECT_EQ(s.u(k), double(1.795f));
+    EXPECT_EQ(s.itype(k), 1);
+    EXPECT_EQ(s.hsml(k), double(0.4f) / 160);
+  }
+}
+
+TEST(ShockTube1d, SidesMeetAtZero) {
+  auto s = make_state<one_d>();
+  int ntotal = 0;
+  shock_tube<one_d>(s, ntotal);
+  ASSERT_EQ(ntotal, 800);
+  const double spacing = double(0.8f) / 160;
+  EXPECT_EQ(s.x(1, 1), double(-0.8f));
+  EXPECT_LT(s.x(1, 640), 0.0);
+  EXPECT_NEAR(s.x(1, 640), -0.00125, 1e-9);
+  EXPECT_EQ(s.rho(640), 1.0);
+  EXPECT_EQ(s.x(1, 641), spacing);
+  EXPECT_EQ(s.rho(641), 0.25);
+  EXPECT_NEAR(s.x(1, 800), 0.8, 1e-7);
+  EXPECT_EQ(s.mass(1), 0.00125);
+  EXPECT_EQ(s.hsml(1), double(0.015f) / 2);
+}
+
+TEST(InitialFiles, DeliveredLayout) {
+  RunDirectory dir;
+  auto s = make_state<delivered>();
+  int ntotal = 0;
+  ConsoleCapture console;
+  input<delivered>(s, ntotal);
+  EXPECT_EQ(console.text(),
+            "  **************************************************\n"
+            "      Initial particle configuration generated   \n"
+            "      Total number of particles   3200\n"
+            "  **************************************************\n");
+  const auto xv = lines_of(read_file(dir.data("2", "ini_xv.txt")));
+  const auto state = lines_of(read_file(dir.data("2", "ini_state.txt")));
+  const auto other = lines_of(read_file(dir.data("2", "ini_other.txt")));
+  ASSERT_EQ(xv.size(), 3201u);
+  ASSERT_EQ(state.size(), 3200u);
+  ASSERT_EQ(other.size(), 3200u);
+  EXPECT_EQ(xv[0], " 3200 2 0");
+  EXPECT_EQ(xv[1], "     1  -.39875001E+00  -.11250000E-01  0.00000000E+00  0.00000000E+00");
+  EXPECT_EQ(state[0], "     1  0.62446183E-05  0.10000000E+01  0.10000000E+01  0.25000000E+01");
+  EXPECT_EQ(other[0], "     1   1  0.25000000E-02");
+  EXPECT_EQ(xv[1].size(), 70u);
+  EXPECT_EQ(state[3199].size(), 70u);
+  EXPECT_EQ(other[3199].size(), 26u);
+  EXPECT_EQ(state[3199].substr(0, 22), "  3200  0.15611546E-05");
+}
+
+TEST(ResultFiles, LayoutAndRewrite) {
+  RunDirectory dir;
+  auto s = make_state<delivered>();
+  int ntotal = 0;
+  shock_tube_2d<delivered>(s, ntotal);
+  s.itype(2) = -1;
+  s.vx(1, 1) = -0.5;
+  output<delivered>(s, ntotal, 0.0);
+  output<delivered>(s, 2, 0.1);  // a second write replaces the first
+  const auto xv = lines_of(read_file(dir.data("2", "f_xv.txt")));
+  const auto other = lines_of(read_file(dir.data("2", "f_other.txt")));
+  ASSERT_EQ(xv.size(), 3u);
+  EXPECT_EQ(xv[0], " 2 2 0.1");
+  EXPECT_EQ(xv[1], "      1  -.39875001E+00  -.11250000E-01  -.50000000E+00  0.00000000E+00");
+  EXPECT_EQ(xv[1].size(), 71u);
+  EXPECT_EQ(other[1], "      2    -1  0.25000000E-02");
+  EXPECT_EQ(other[1].size(), 29u);
+  // No temporary file is left behind.
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.root() + "/data2")) ++files;
+  EXPECT_EQ(files, 3);
+}
+
+TEST(ResultFiles, AMissingDirectoryStopsAndLeavesNothing) {
+  RunDirectory dir;
+  std::filesystem::remove(dir.root() + "/data2");
+  auto s = make_state<delivered>();
+  EXPECT_EQ(fatal_message([&] { output<delivered>(s, 1, 0.0); }),
+            " >>> ERROR <<< : cannot create file ../data2/f_xv.txt: No such file or directory");
+}
+
+TEST(ResultFiles, AFailedWriteKeepsTheOldFile) {
+  RunDirectory dir;
+  write_text("../data2/f_xv.txt", "old\n");
+  // A file-size limit makes every write beyond 4 bytes fail, as a full disk would.
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit tiny = saved;
+  tiny.rlim_cur = 4;
+  setrlimit(RLIMIT_FSIZE, &tiny);
+  const std::string message = fatal_message([] { write_file("../data2/f_xv.txt", "a longer new text\n"); });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous_handler);
+  EXPECT_EQ(message, " >>> ERROR <<< : cannot write file ../data2/f_xv.txt: File too large (is the disk full?)");
+  EXPECT_EQ(read_file("../data2/f_xv.txt"), "old\n");
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.root() + "/data2")) ++files;
+  EXPECT_EQ(files, 1);
+}
+
+TEST(Loading, ReproducesASavedRun) {
+  RunDirectory dir;
+  auto s = make_state<delivered>();
+  int ntotal = 0;
+  shock_tube_2d<delivered>(s, ntotal);
+  s.vx(1, 7) = 0.123456789;
+  s.itype(9) = -1;
+  output<delivered>(s, ntotal, 0.2);
+
+  auto t = make_state<loading>();
+  int loaded = 0;
+  ConsoleCapture console;
+  input<loading>(t, loaded);
+  EXPECT_EQ(console.text(),
+            "  **************************************************\n"
+            "      Loading initial particle configuration...   \n"
+            "      Total number of particles   3200\n"
+            "  **************************************************\n");
+  ASSERT_EQ(loaded, 3200);
+  for (int i = 1; i <= loaded; ++i) {
+    for (int d = 1; d <= 2; ++d) {
+      ASSERT_EQ(real14(t.x(d, i)), real14(s.x(d, i)));
+      ASSERT_EQ(real14(t.vx(d, i)), real14(s.vx(d, i)));
+    }
+    ASSERT_EQ(real14(t.mass(i)), real14(s.mass(i)));
+    ASSERT_EQ(real14(t.rho(i)), real14(s.rho(i)));
+    ASSERT_EQ(real14(t.p(i)), real14(s.p(i)));
+    ASSERT_EQ(real14(t.u(i)), real14(s.u(i)));
+    ASSERT_EQ(t.itype(i), s.itype(i));
+    ASSERT_EQ(real14(t.hsml(i)), real14(s.hsml(i)));
+  }
+  EXPECT_NEAR(t.vx(1, 7), 0.123456789, 1e-9);
+}
+
+TEST(Loading, ReadsOnlyTheAnnouncedParticles) {
+  RunDirectory dir;
+  write_text("../data2/f_xv.txt", "2 2 0.5\n1 0.1 0.2 0.3 0.4\n2, 1 2 3 4\n");
+  write_text("../data2/f_state.txt", "1 1 2 3 4\n2 5 6 7 8\n3 this line is never read\n");
+  write_text("../data2/f_other.txt", "1 1 0.5\n2 -1\n 0.25\nx\n");
+  auto t = make_state<loading>();
+  int loaded = 0;
+  ConsoleCapture console;
+  input<loading>(t, loaded);
+  EXPECT_EQ(loaded, 2);
+  EXPECT_EQ(t.x(2, 2), 2.0);
+  EXPECT_EQ(t.u(2), 8.0);
+  EXPECT_EQ(t.itype(2), -1);
+  EXPECT_EQ(t.hsml(2), 0.25);  // the record continued on the next line
+}
+
+TEST(Loading, BadFilesStopWithAClearMessage) {
+  const std::string xv_ok = "1 2 0\n1 0.1 0.2 0.3 0.4\n";
+  const std::string state_ok = "1 1 2 3 4\n";
+  const std::string other_ok = "1 1 0.5\n";
+  const struct {
+    std::string xv, state, other, message;
+  } cases[] = {
+      {"-1 2 0\n", state_ok, other_ok,
+       " >>> ERROR <<< : file ../data2/f_xv.txt, line 1: the number of particles -1 lies outside 0..12000 (the capacity "
+       "maxn)"},
+      {"12001 2 0\n", state_ok, other_ok,
+       " >>> ERROR <<< : file ../data2/f_xv.txt, line 1: the number of particles 12001 lies outside 0..12000 (the "
+       "capacity maxn)"},
+      {"abc\n", state_ok, other_ok,
+       " >>> ERROR <<< : file ../data2/f_xv.txt, line 1: expected the number of particles (an integer), found \"abc\""},
+      {"1 2 0\n1 0.1 0.2 0.3\n", state_ok, other_ok,
+       " >>> ERROR <<< : file ../data2/f_xv.txt after line 2: end of input while reading a velocity"},
+      {xv_ok, "1 1 2 x 4\n", other_ok,
+       " >>> ERROR <<< : file ../data2/f_state.txt, line 1: expected a pressure (a number), found \"x\""},
+      {xv_ok, state_ok, "1 1.5 0.5\n",
+       " >>> ERROR <<< : file ../data2/f_other.txt, line 1: expected a particle type (an integer, not a fraction), found "
+       "\"1.5\""},
+      {"2 2 0\n1 0.1 0.2 0.3 0.4\n", state_ok, other_ok,
+       " >>> ERROR <<< : file ../data2/f_xv.txt after line 2: end of input while reading a particle index"},
+  };
+  for (const auto& c : cases) {
+    RunDirectory dir;
+    write_text("../data2/f_xv.txt", c.xv);
+    write_text("../data2/f_state.txt", c.state);
+    write_text("../data2/f_other.txt", c.other);
+    auto t = make_state<loading>();
+    int loaded = 0;
+    EXPECT_EQ(fatal_message([&] { input<loading>(t, loaded); }), c.message);
+  }
+  RunDirectory dir;
+  write_text("../data2/f_xv.txt", xv_ok);
+  write_text("../data2/f_state.txt", state_ok);
+  auto t = make_state<loading>();
+  int loaded = 0;
+  EXPECT_EQ(fatal_message([&] { input<loading>(t, loaded); }),
+            " >>> ERROR <<< : cannot open file ../data2/f_other.txt: No such file or directory");
+}
+
+TEST(Capacity, AGeneratorNeverWritesPastTheArrays) {
+  auto s = make_state<small>();
+  int ntotal = 0;
+  EXPECT_EQ(fatal_message([&] { shock_tube_2d<small>(s, ntotal); }),
+            " >>> ERROR <<< : index 3200 lies outside array x (capacity 100)");
+}
+
+}  // namespace
+}  // namespace tessola
