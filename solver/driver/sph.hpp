@@ -1,14 +1,62 @@
 // The main program: banner, time step, initial particles, then batches of time steps typed on
-// the console, until the answer 0.
+// the console until the answer 0. The state, the step counter and the simulated time carry on
+// from batch to batch.
 #pragma once
 
+#include <cstdio>
+#include <memory>
+
+#include "solver/driver/console.hpp"
+#include "solver/driver/free_format.hpp"
+#include "solver/driver/input.hpp"
+#include "solver/driver/output.hpp"
 #include "solver/driver/param.hpp"
+#include "solver/driver/state.hpp"
+#include "solver/driver/time_integration.hpp"
+#include "solver/driver/time_print.hpp"
 
 namespace tessola {
 
+inline constexpr const char* stars51 = "  ***************************************************";
+
+// Runs the program with the console input read from `in`; returns the exit status.
 template <Config C>
-int sph() {
+int sph(std::FILE* in) {
   check_config<C>();
+  time_print();
+  const double dt = C.dt();
+
+  // All storage of the run, allocated once.
+  auto s = std::make_unique<ParticleState<C.dim>>(C.maxn);
+  auto integ = std::make_unique<Integrator<C.dim>>(C.maxn, C.max_interaction);
+  int ntotal = 0;
+  input<C>(*s, ntotal);
+
+  int current_step = 0;
+  double sim_time = 0;
+  FreeFormatReader console_in(in, "console");
+  double batch_start = 0;
+  double now = 0;
+  for (;;) {
+    console::line(stars51);
+    console::line("          Please input the maximal time steps ");
+    console::line(stars51);
+    const int steps_requested = console_in.read_int("the number of time steps");
+    time_elapsed(batch_start);
+    time_integration<C>(*s, ntotal, steps_requested, dt, current_step, sim_time, *integ);
+    output<C>(*s, ntotal, sim_time);
+    time_print();
+    time_elapsed(now);
+    print(Line() << "        Elapsed CPU time = " << now - batch_start);
+    console::line(stars51);
+    console::line("Are you going to run more time steps ? (0=No, 1=yes)");
+    console::line(stars51);
+    if (console_in.read_int("the answer to the question (0 = no, 1 = yes)") == 0) break;
+  }
+  time_print();
+  time_elapsed(now);
+  print(Line() << "        Elapsed CPU time = " << now - batch_start);
+  console::flush();
   return 0;
 }
 

@@ -1,0 +1,135 @@
+// Ghost particles: the four walls of the tube's box, x = -wall_x, +wall_x and y = -wall_y,
+// +wall_y, represented by mirror images of the real particles near them.
+//
+// Every real particle within ghost_band smoothing lengths of a wall gets its reflection in that
+// wall (normal velocity reversed, tangential kept); a particle near a corner gets the two wall
+// reflections and its reflection in the corner point (both components reversed). The ghosts
+// carry the particle's mass, density, energy and smoothing length and the type -1. They are
+// built afresh in every step in the slots after the real particles, written to the three
+// boundary-particle files, and counted on the console every status_interval steps.
+#pragma once
+
+#include <string>
+
+#include "solver/boundary/boundary_files.hpp"
+#include "solver/driver/fatal.hpp"
+#include "solver/driver/param.hpp"
+#include "solver/driver/state.hpp"
+
+namespace tessola {
+
+namespace walls {
+inline constexpr double wall_x = sp(0.4f);     // right wall; the left wall is at -wall_x
+inline constexpr double wall_y = sp(0.0125f);  // top wall; the bottom wall is at -wall_y
+inline constexpr int ghost_band = 3;           // width of the band near a wall, in smoothing lengths
+inline constexpr int ghost_type = -1;
+}  // namespace walls
+
+template <Config C>
+void ghost_part(int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& s) {
+  static_assert(C.dim == 2, "ghost particles are two-dimensional");
+  using walls::wall_x;
+  using walls::wall_y;
+  int count = 0;
+
+  // Stores one ghost of real particle i in the next free slot.
+  auto add = [&](int i, double gx, double gy, double gvx, double gvy) {
+    ++count;
+    const int k = ntotal + count;
+    require_boundary_slot(s.x, k);
+    s.x(1, k) = gx;
+    s.x(2, k) = gy;
+    s.vx(1, k) = gvx;
+    s.vx(2, k) = gvy;
+    s.mass(k) = s.mass(i);
+    s.rho(k) = s.rho(i);
+    s.u(k) = s.u(i);
+    s.hsml(k) = s.hsml(i);
+    s.itype(k) = walls::ghost_type;
+  };
+
+  for (int i = 1; i <= ntotal; ++i) {
+    const double x1 = s.x(1, i), x2 = s.x(2, i);
+    const double vx1 = s.vx(1, i), vx2 = s.vx(2, i);
+    const double b = static_cast<double>(walls::ghost_band) * s.hsml(i);
+
+    // Band edges: a particle beyond an edge is within b of that wall.
+    const double left = (0 - wall_x) + b;
+    const double right = wall_x - b;
+    const double bottom = (0 - wall_y) + b;
+    const double top = wall_y - b;
+
+    // Mirror images in the four walls.
+    const double xl = -(wall_x + wall_x) - x1;
+    const double xr = (wall_x + wall_x) - x1;
+    const double yb = -(wall_y + wall_y) - x2;
+    const double yt = (wall_y + wall_y) - x2;
+
+    // The eight tests, each on its own, in this order. Approaching a wall is strict; the
+    // ranges along a wall are inclusive.
+    if (x1 < left && bottom <= x2 && x2 <= top) add(i, xl, x2, -vx1, vx2);
+    if (x1 > right && bottom <= x2 && x2 <= top) add(i, xr, x2, -vx1, vx2);
+    if (x2 < bottom && left <= x1 && x1 <= right) add(i, x1, yb, vx1, -vx2);
+    if (x2 > top && left <= x1 && x1 <= right) add(i, x1, yt, vx1, -vx2);
+    if (x1 < left && x2 < bottom) {
+      add(i, xl, x2, -vx1, vx2);
+      add(i, x1, yb, vx1, -vx2);
+      add(i, xl, yb, -vx1, -vx2);
+    }
+    if (x1 > right && x2 < bottom) {
+      add(i, xr, x2, -vx1, vx2);
+      add(i, x1, yb, vx1, -vx2);
+      add(i, xr, yb, -vx1, -vx2);
+    }
+    if (x1 < left && x2 > top) {
+      add(i, xl, x2, -vx1, vx2);
+      add(i, x1, yt, vx1, -vx2);
+      add(i, xl, yt, -vx1, -vx2);
+    }
+    if (x1 > right && x2 > top) {
+      add(i, xr, x2, -vx1, vx2);
+      add(i, x1, yt, vx1, -vx2);
+      add(i, xr, yt, -vx1, -vx2);
+    }
+  }
+  const int ghosts = count;
+
+  // Fixed wall rows (switched off in the delivered configuration): 120 particles of type -3 on
+  // the outline of the rectangle from (0, 0) to (wall_x, wall_y).
+  if constexpr (C.ghost_wall_rows) {
+    const double dx = wall_x / 40;
+    const double dy = wall_y / 20;
+    auto place = [&](double px, double py) {
+      ++count;
+      const int k = ntotal + count;
+      require_boundary_slot(s.x, k);
+      s.x(1, k) = px;
+      s.x(2, k) = py;
+      s.vx(1, k) = 0;
+      s.vx(2, k) = 0;
+    };
+    for (int k = 1; k <= 41; ++k) place((k - 1) * dx, wall_y);
+    for (int k = 1; k <= 41; ++k) place((k - 1) * dx, 0);
+    for (int k = 1; k <= 19; ++k) place(0, k * dy);
+    for (int k = 1; k <= 19; ++k) place(wall_x, k * dy);
+    for (int k = ntotal + ghosts + 1; k <= ntotal + count; ++k) {
+      s.rho(k) = 0;
+      s.mass(k) = s.rho(k) * dx * dy;
+      s.p(k) = 0;
+      s.u(k) = 0;
+      s.itype(k) = -3;
+      s.hsml(k) = 0;
+    }
+  }
+
+  // Reversed ghost velocity (switched off in the delivered configuration): the x-velocity of
+  // every ghost, not of the wall rows, changes sign.
+  if constexpr (C.ghost_reverse_vx) {
+    for (int k = ntotal + 1; k <= ntotal + ghosts; ++k) s.vx(1, k) = -s.vx(1, k);
+  }
+
+  nvirt = count;
+  write_boundary_files<C>(current_step, ntotal, nvirt, s);
+}
+
+}  // namespace tessola

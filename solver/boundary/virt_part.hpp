@@ -1,0 +1,116 @@
+// Virtual particles: fixed rows of particles at rest just outside the four walls of the tube's
+// box, with the state of the tube's low-pressure side. They are built in every step (or loaded
+// from the boundary-particle files) into the slots after the real particles, written to the
+// three boundary-particle files and counted on the console every status_interval steps.
+#pragma once
+
+#include <string>
+
+#include "solver/boundary/boundary_files.hpp"
+#include "solver/boundary/ghost_part.hpp"
+#include "solver/driver/fatal.hpp"
+#include "solver/driver/free_format.hpp"
+#include "solver/driver/param.hpp"
+#include "solver/driver/state.hpp"
+
+namespace tessola {
+
+namespace virtual_rows {
+inline constexpr int x_intervals = 160;
+inline constexpr int y_intervals = 5;
+inline constexpr double rho = 0.25;
+inline constexpr double p = sp(0.1795f);
+inline constexpr double u = sp(1.795f);
+inline constexpr int type = -1;
+}  // namespace virtual_rows
+
+// Lays the rows at half the particle spacing, half a spacing outside the walls: the top and
+// bottom rows (643 each, corners included), then the left and right columns (21 each).
+template <Config C>
+void build_virtual_rows(int ntotal, int& nvirt, ParticleState<C.dim>& s) {
+  using walls::wall_x;
+  using walls::wall_y;
+  const double dx = wall_x / virtual_rows::x_intervals;
+  const double dy = wall_y / virtual_rows::y_intervals;
+  const double h = dx * 0.5;
+  nvirt = 0;
+  auto place = [&](double px, double py) {
+    ++nvirt;
+    const int k = ntotal + nvirt;
+    require_boundary_slot(s.x, k);
+    s.x(1, k) = px;
+    s.x(2, k) = py;
+    s.vx(1, k) = 0;
+    s.vx(2, k) = 0;
+  };
+  constexpr int along_x = 4 * virtual_rows::x_intervals + 3;
+  constexpr int along_y = 4 * virtual_rows::y_intervals + 1;
+  for (int k = 1; k <= along_x; ++k) place(((k - 1) * dx * 0.5 - wall_x) - h, wall_y + h);
+  for (int k = 1; k <= along_x; ++k) place(((k - 1) * dx * 0.5 - wall_x) - h, (0 - wall_y) - h);
+  for (int k = 1; k <= along_y; ++k) place((0 - wall_x) - h, (k * dy * 0.5 - wall_y) - h);
+  for (int k = 1; k <= along_y; ++k) place(wall_x + h, (k * dy * 0.5 - wall_y) - h);
+  for (int k = ntotal + 1; k <= ntotal + nvirt; ++k) {
+    s.rho(k) = virtual_rows::rho;
+    s.mass(k) = s.rho(k) * dx * dy;
+    s.p(k) = virtual_rows::p;
+    s.u(k) = virtual_rows::u;
+    s.itype(k) = virtual_rows::type;
+    s.hsml(k) = 0;
+  }
+}
+
+// Reads the rows from ../data2/xv_vp.txt, state_vp.txt and other_vp.txt into the slots after
+// the real particles, in file order; the slot numbers in the files are not used.
+template <Config C>
+void load_virtual_rows(int ntotal, int& nvirt, ParticleState<C.dim>& s) {
+  const std::string dir = "../data2/";
+  FreeFormatReader xv(dir + "xv_vp.txt");
+  FreeFormatReader state(dir + "state_vp.txt");
+  FreeFormatReader other(dir + "other_vp.txt");
+  xv.begin_record();
+  const int count = xv.next_int("the number of virtual particles");
+  xv.end_record();
+  if (count < 0) {
+    fatal(" >>> ERROR <<< : file " + dir + "xv_vp.txt, line 1: the number of virtual particles " +
+          std::to_string(count) + " is negative");
+  }
+  if (count > 0) require_boundary_slot(s.x, static_cast<long long>(ntotal) + count);
+  for (int j = 1; j <= count; ++j) {
+    const int k = ntotal + j;
+    xv.begin_record();
+    xv.next_int("a slot number");
+    s.x(1, k) = xv.next_real("a position");
+    s.x(2, k) = xv.next_real("a position");
+    s.vx(1, k) = xv.next_real("a velocity");
+    s.vx(2, k) = xv.next_real("a velocity");
+    xv.end_record();
+
+    state.begin_record();
+    state.next_int("a slot number");
+    s.mass(k) = state.next_real("a mass");
+    s.rho(k) = state.next_real("a density");
+    s.p(k) = state.next_real("a pressure");
+    s.u(k) = state.next_real("an internal energy");
+    state.end_record();
+
+    other.begin_record();
+    other.next_int("a slot number");
+    s.itype(k) = other.next_int("a particle type");
+    s.hsml(k) = other.next_real("a smoothing length");
+    other.end_record();
+  }
+  nvirt = count;
+}
+
+template <Config C>
+void virt_part(int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& s) {
+  static_assert(C.dim == 2, "virtual particles are two-dimensional");
+  if constexpr (C.load_virtual_particles) {
+    load_virtual_rows<C>(ntotal, nvirt, s);
+  } else {
+    build_virtual_rows<C>(ntotal, nvirt, s);
+  }
+  write_boundary_files<C>(current_step, ntotal, nvirt, s);
+}
+
+}  // namespace tessola

@@ -1,0 +1,166 @@
+// One evaluation of the rates of change: boundary particles, pair list, density, forces,
+// artificial viscosity and the optional models, in this fixed order, then the sums of the
+// partial accelerations and energy rates of the real particles.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "solver/boundary/ghost_part.hpp"
+#include "solver/boundary/virt_part.hpp"
+#include "solver/driver/console.hpp"
+#include "solver/driver/number_format.hpp"
+#include "solver/driver/param.hpp"
+#include "solver/driver/state.hpp"
+#include "solver/physics/art_heat.hpp"
+#include "solver/physics/art_visc.hpp"
+#include "solver/physics/av_vel.hpp"
+#include "solver/physics/density.hpp"
+#include "solver/physics/external_force.hpp"
+#include "solver/physics/hsml.hpp"
+#include "solver/physics/internal_force.hpp"
+#include "solver/physics/viscosity.hpp"
+#include "solver/search/direct_find.hpp"
+#include "solver/search/link_list.hpp"
+#include "solver/search/tree_search.hpp"
+
+namespace tessola {
+
+// What the single step owns and keeps between calls: the pair list and the search grid, the
+// sound speed, the viscosity, the partial rates, and the scratch arrays of the physics.
+template <int Dim>
+struct StepWork {
+  StepWork(int maxn, int max_interaction)
+      : pairs(max_interaction, maxn),
+        grid(maxn),
+        c("c", maxn),
+        eta("eta", maxn),
+        indvxdt("indvxdt", maxn),
+        ardvxdt("ardvxdt", maxn),
+        exdvxdt("exdvxdt", maxn),
+        avdudt("avdudt", maxn),
+        ahdudt("ahdudt", maxn),
+        density(maxn),
+        forces(maxn),
+        heat(maxn),
+        smoothing(maxn) {}
+
+  PairList<Dim> pairs;
+  SearchGrid<Dim> grid;
+  Arr<double> c;                // sound speed
+  Arr<double> eta;              // dynamic viscosity
+  Arr2<double, Dim> indvxdt;    // acceleration from the internal forces
+  Arr2<double, Dim> ardvxdt;    // from the artificial viscosity
+  Arr2<double, Dim> exdvxdt;    // from the external forces
+  Arr<double> avdudt;           // energy rate from the artificial viscosity
+  Arr<double> ahdudt;           // from the artificial heat
+  DensityWork density;
+  IntForceWork forces;
+  ArtHeatWork heat;
+  HUpgradeWork smoothing;
+};
+
+// The rates of the real particles that the integrator hands to the single step.
+template <int Dim>
+struct Rates {
+  explicit Rates(int maxn)
+      : dvx("dvx", maxn), du("du", maxn), drho("drho", maxn), av("av", maxn), tdsdt("tdsdt", maxn) {}
+  Arr2<double, Dim> dvx;  // acceleration
+  Arr<double> du;         // energy rate
+  Arr<double> drho;       // density rate (continuity density)
+  Arr2<double, Dim> av;   // average-velocity correction
+  Arr<double> tdsdt;      // viscous dissipation rate
+};
+
+// The layout of the monitored particle's lines: one blank, then for each item two blanks and a
+// field of 12 characters (headings right-aligned, values as 0.123456E+00).
+inline std::string heading_line(std::initializer_list<std::string_view> headings) {
+  std::string line = " ";
+  for (std::string_view h : headings) {
+    line += "  ";
+    line.append(h.size() < 12 ? 12 - h.size() : 0, ' ');
+    line += h;
+  }
+  return line;
+}
+
+inline std::string value_line(std::initializer_list<double> values) {
+  std::string line = " ";
+  for (double v : values) {
+    line += "  ";
+    line += real12(v);
+  }
+  return line;
+}
+
+// Four lines: the monitored particle's acceleration by contribution.
+template <Config C>
+void print_particle_information(const StepWork<C.dim>& work, const Arr2<double, C.dim>& dvx) {
+  const int m = C.monitored_particle;
+  console::line("");
+  print(Line() << "**** Information for particle ****" << m);
+  console::line(heading_line({"internal a ", "artifical a=", "external a ", "total a "}));
+  console::line(value_line({work.indvxdt(1, m), work.ardvxdt(1, m), work.exdvxdt(1, m), dvx(1, m)}));
+}
+
+template <Config C>
+void single_step(int current_step, double dt, int ntotal, ParticleState<C.dim>& s, Rates<C.dim>& rates,
+                 StepWork<C.dim>& work) {
+  constexpr int D = C.dim;
+
+  // 1. Clear the partial rates of the real particles.
+  for (int i = 1; i <= ntotal; ++i) {
+    for (int d = 1; d <= D; ++d) {
+      work.indvxdt(d, i) = 0;
+      work.ardvxdt(d, i) = 0;
+      work.exdvxdt(d, i) = 0;
+    }
+    work.avdudt(i) = 0;
+    work.ahdudt(i) = 0;
+  }
+
+  // 2. Boundary particles in the slots after the real ones.
+  int nvirt = 0;
+  if constexpr (C.virtual_particles) virt_part<C>(current_step, ntotal, nvirt, s);
+  if constexpr (C.ghost_particles) ghost_part<C>(current_step, ntotal, nvirt, s);
+  const int n = ntotal + nvirt;
+
+  // 3. Interaction pairs.
+  if constexpr (C.pair_search == 1) {
+    direct_find<C>(current_step, n, s.hsml, s.x, work.pairs);
+  } else if constexpr (C.pair_search == 2) {
+    link_list<C>(current_step, n, s.hsml, s.x, work.pairs, work.grid);
+  } else {
+    tree_search<C>(current_step, n, s.hsml, s.x, work.pairs, work.grid);
+  }
+
+  // 4. Density, or its rate.
+  if constexpr (C.density_by_summation) {
+    sum_density<C>(n, s, work.pairs, work.density);
+  } else {
+    con_density<C>(n, s, work.pairs, rates.drho);
+  }
+
+  // 5.-11. Forces and the optional models.
+  if constexpr (C.physical_viscosity) viscosity<C>(n, s, work.eta);
+  int_force<C>(n, s, work.eta, work.pairs, work.c, work.indvxdt, rates.tdsdt, rates.du, work.forces);
+  if constexpr (C.artificial_viscosity) art_visc<C>(n, s, work.c, work.pairs, work.ardvxdt, work.avdudt);
+  if constexpr (C.external_forces) ext_force<C>(n, s, work.pairs, work.exdvxdt);
+  if constexpr (C.h_update != 0) h_upgrade<C>(dt, ntotal, s, work.pairs, work.smoothing);
+  if constexpr (C.artificial_heat) art_heat<C>(n, s, work.c, work.pairs, work.ahdudt, work.heat);
+  if constexpr (C.velocity_averaging) av_vel<C>(ntotal, s, work.pairs, rates.av);
+
+  // 12. Total acceleration and energy rate of the real particles, summed in this order.
+  for (int i = 1; i <= ntotal; ++i) {
+    for (int d = 1; d <= D; ++d) {
+      rates.dvx(d, i) = (work.indvxdt(d, i) + work.exdvxdt(d, i)) + work.ardvxdt(d, i);
+    }
+    rates.du(i) = (rates.du(i) + work.avdudt(i)) + work.ahdudt(i);
+  }
+
+  // 13. The monitored particle.
+  if (current_step % C.status_interval == 0) print_particle_information<C>(work, rates.dvx);
+}
+
+}  // namespace tessola

@@ -1,0 +1,119 @@
+// Leap-frog time integration. Velocity, internal energy and (with continuity density) density
+// live on half steps, positions on whole steps: the first step of the run starts the stagger
+// with a half step; every later step moves the lagging values forward by half a step with the
+// previous rates, evaluates the rates at the time of the positions, and then advances the
+// lagging values by a full step from their saved copies.
+#pragma once
+
+#include <algorithm>
+#include <climits>
+
+#include "solver/driver/console.hpp"
+#include "solver/driver/output.hpp"
+#include "solver/driver/param.hpp"
+#include "solver/driver/single_step.hpp"
+#include "solver/driver/state.hpp"
+
+namespace tessola {
+
+// What the integrator keeps between batches: the rates of the last step (the first step of a
+// later batch starts with them), the start-of-step copies, and the single step's storage.
+template <int Dim>
+struct Integrator {
+  Integrator(int maxn, int max_interaction)
+      : rates(maxn), u_min("u_min", maxn), rho_min("rho_min", maxn), v_min("v_min", maxn), step(maxn, max_interaction) {}
+  Rates<Dim> rates;
+  Arr<double> u_min;
+  Arr<double> rho_min;
+  Arr2<double, Dim> v_min;
+  StepWork<Dim> step;
+};
+
+template <Config C>
+Integrator<C.dim> make_integrator() {
+  return Integrator<C.dim>(C.maxn, C.max_interaction);
+}
+
+inline constexpr const char* underscores46 = "______________________________________________";
+
+template <Config C>
+void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, double dt, int& current_step,
+                      double& sim_time, Integrator<C.dim>& integ) {
+  constexpr int D = C.dim;
+  constexpr bool continuity = !C.density_by_summation;
+  auto& r = integ.rates;
+  const double h = dt;
+
+  for (int i = 1; i <= ntotal; ++i) {
+    for (int d = 1; d <= D; ++d) r.av(d, i) = 0;
+  }
+
+  // The step counter is a 32-bit integer: a batch ends at its largest value at the latest.
+  const long long last = std::min<long long>(static_cast<long long>(current_step) + steps_requested, INT_MAX);
+  for (int n = current_step + 1; n <= last && n > 0; ++n) {
+    current_step = n;
+    const bool status = n % C.status_interval == 0;
+    if (status) {
+      console::line(underscores46);
+      print(Line() << "  current number of time step =" << n << "     current time=" << static_cast<float>(sim_time + h));
+      console::line(underscores46);
+    }
+
+    // Half step forward with the previous step's rates.
+    if (n != 1) {
+      for (int i = 1; i <= ntotal; ++i) {
+        integ.u_min(i) = s.u(i);
+        s.u(i) = s.u(i) + (h * 0.5) * r.du(i);
+        if (s.u(i) < 0) s.u(i) = 0;
+        if constexpr (continuity) {
+          integ.rho_min(i) = s.rho(i);
+          s.rho(i) = s.rho(i) + (h * 0.5) * r.drho(i);
+        }
+        for (int d = 1; d <= D; ++d) {
+          integ.v_min(d, i) = s.vx(d, i);
+          s.vx(d, i) = s.vx(d, i) + (h * 0.5) * r.dvx(d, i);
+        }
+      }
+    }
+
+    single_step<C>(n, dt, ntotal, s, r, integ.step);
+
+    if (n == 1) {
+      // The first step of the run: half a step from the initial values.
+      for (int i = 1; i <= ntotal; ++i) {
+        s.u(i) = s.u(i) + (h * 0.5) * r.du(i);
+        if (s.u(i) < 0) s.u(i) = 0;
+        if constexpr (continuity) s.rho(i) = s.rho(i) + (h * 0.5) * r.drho(i);
+        for (int d = 1; d <= D; ++d) {
+          s.vx(d, i) = (s.vx(d, i) + (h * 0.5) * r.dvx(d, i)) + r.av(d, i);
+          s.x(d, i) = s.x(d, i) + h * s.vx(d, i);
+        }
+      }
+    } else {
+      // A full step from the saved values.
+      for (int i = 1; i <= ntotal; ++i) {
+        s.u(i) = integ.u_min(i) + h * r.du(i);
+        if (s.u(i) < 0) s.u(i) = 0;
+        if constexpr (continuity) s.rho(i) = integ.rho_min(i) + h * r.drho(i);
+        for (int d = 1; d <= D; ++d) {
+          s.vx(d, i) = (integ.v_min(d, i) + h * r.dvx(d, i)) + r.av(d, i);
+          s.x(d, i) = s.x(d, i) + h * s.vx(d, i);
+        }
+      }
+    }
+
+    sim_time = sim_time + h;
+
+    if (n % C.save_interval == 0) output<C>(s, ntotal, sim_time);
+
+    if (status) {
+      const int m = C.monitored_particle;
+      console::line("");
+      console::line(heading_line({"x", "velocity", "dvx"}));
+      console::line(value_line({s.x(1, m), s.vx(1, m), r.dvx(1, m)}));
+      console::flush();  // progress shows while the batch runs
+    }
+  }
+}
+
+}  // namespace tessola

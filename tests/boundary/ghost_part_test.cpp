@@ -1,0 +1,209 @@
+#include "solver/boundary/ghost_part.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+#include "solver/driver/input.hpp"
+#include "support/test_support.hpp"
+
+namespace tessola {
+namespace {
+
+using testing::fatal_message;
+using testing::lines_of;
+using testing::read_file;
+using testing::RunDirectory;
+
+constexpr double wx = double(0.4f);
+constexpr double wy = double(0.0125f);
+
+struct Tube {
+  ParticleState<2> s = make_state<delivered>();
+  int ntotal = 0;
+  Tube() { shock_tube_2d<delivered>(s, ntotal); }
+};
+
+int ghosts_of(Tube& t, int step = 1) {
+  int nvirt = 0;
+  ConsoleCapture quiet;
+  ghost_part<delivered>(step, t.ntotal, nvirt, t.s);
+  return nvirt;
+}
+
+TEST(GhostPart, CountsOfTheInitialTube) {
+  RunDirectory dir;
+  Tube t;
+  EXPECT_EQ(ghosts_of(t), 2016);
+  for (int i = 1; i <= t.ntotal; ++i) t.s.hsml(i) = 0.005;
+  EXPECT_EQ(ghosts_of(t), 4128);
+}
+
+TEST(GhostPart, CornerParticleGetsThreeMirrorsInOrder) {
+  RunDirectory dir;
+  auto s = make_state<delivered>();
+  s.x(1, 1) = -0.39875;
+  s.x(2, 1) = -0.01125;
+  s.vx(1, 1) = 0.3;
+  s.vx(2, 1) = -0.2;
+  s.hsml(1) = 0.0025;
+  s.mass(1) = 2;
+  s.rho(1) = 3;
+  s.u(1) = 4;
+  s.itype(1) = 1;
+  s.p(2) = 7.5;  // a ghost slot's pressure is left alone
+  int nvirt = 5;  // the incoming count is not read
+  ConsoleCapture quiet;
+  ghost_part<delivered>(1, 1, nvirt, s);
+  ASSERT_EQ(nvirt, 3);
+  const double expect[3][4] = {{-(wx + wx) - -0.39875, -0.01125, -0.3, -0.2},
+                               {-0.39875, -(wy + wy) - -0.01125, 0.3, 0.2},
+                               {-(wx + wx) - -0.39875, -(wy + wy) - -0.01125, -0.3, 0.2}};
+  for (int g = 0; g < 3; ++g) {
+    const int k = 2 + g;
+    EXPECT_EQ(s.x(1, k), expect[g][0]) << k;
+    EXPECT_EQ(s.x(2, k), expect[g][1]) << k;
+    EXPECT_EQ(s.vx(1, k), expect[g][2]) << k;
+    EXPECT_EQ(s.vx(2, k), expect[g][3]) << k;
+    EXPECT_EQ(s.mass(k), 2);
+    EXPECT_EQ(s.rho(k), 3);
+    EXPECT_EQ(s.u(k), 4);
+    EXPECT_EQ(s.hsml(k), 0.0025);
+    EXPECT_EQ(s.itype(k), -1);
+  }
+  EXPECT_NEAR(s.x(1, 2), -0.40125, 1e-7);
+  EXPECT_NEAR(s.x(2, 3), -0.01375, 1e-7);
+  EXPECT_EQ(s.p(2), 7.5);
+  const auto state = lines_of(read_file(dir.data("2", "state_vp.txt")));
+  EXPECT_EQ(state[0].substr(0, 7), "      2");
+  EXPECT_EQ(state[0].substr(39, 16), "  0.75000000E+01");
+}
+
+// One particle in the left band, placed by its y coordinate relative to the band edges.
+TEST(GhostPart, BandEdgesAreStrictAndWallRangesInclusive) {
+  RunDirectory dir;
+  const double h = 0.0025, b = 3.0 * h;
+  const double left = (0 - wx) + b, bottom = (0 - wy) + b;
+  const struct {
+    double x1, x2;
+    int ghosts;
+  } cases[] = {
+      {left, 0.0, 0},                                   // exactly on the edge: no ghost
+      {std::nextafter(left, -1.0), 0.0, 1},             // just inside the band
+      {std::nextafter(left, -1.0), bottom, 1},          // on the bottom edge: the left-wall test
+      {std::nextafter(left, -1.0), std::nextafter(bottom, -1.0), 3},  // corner
+      {0.0, 0.0, 0},
+      {std::numeric_limits<double>::quiet_NaN(), 0.0, 0},  // not a number: no test holds
+      {-0.5, 0.0, 1},                                   // outside the box: mirrored inside
+  };
+  for (const auto& c : cases) {
+    auto s = make_state<delivered>();
+    s.x(1, 1) = c.x1;
+    s.x(2, 1) = c.x2;
+    s.hsml(1) = h;
+    int nvirt = 0;
+    ConsoleCapture quiet;
+    ghost_part<delivered>(1, 1, nvirt, s);
+    EXPECT_EQ(nvirt, c.ghosts) << c.x1 << " " << c.x2;
+  }
+}
+
+TEST(GhostPart, WideBandGivesTopAndBottomOrSixGhosts) {
+  RunDirectory dir;
+  auto s = make_state<delivered>();
+  // b = 0.015 > wall_y: T = -0.0025 lies below B = 0.0025.
+  s.x(1, 1) = 0.0;
+  s.x(2, 1) = 0.0;
+  s.x(1, 2) = -0.395;
+  s.x(2, 2) = 0.0;
+  s.hsml(1) = s.hsml(2) = 0.005;
+  int nvirt = 0;
+  ConsoleCapture quiet;
+  ghost_part<delivered>(1, 2, nvirt, s);
+  EXPECT_EQ(nvirt, 2 + 6);
+  EXPECT_EQ(s.x(2, 3), -(wy + wy));  // bottom mirror of particle 1
+  EXPECT_EQ(s.x(2, 4), wy + wy);     // top mirror
+  EXPECT_EQ(s.x(1, 5), -(wx + wx) - -0.395);  // left mirror of particle 2, twice among six
+  EXPECT_EQ(s.x(1, 8), s.x(1, 5));
+}
+
+TEST(GhostPart, FilesOfTheInitialTube) {
+  RunDirectory dir;
+  Tube t;
+  t.s.p(3201) = 0;
+  ghosts_of(t);
+  const auto xv = lines_of(read_file(dir.data("2", "xv_vp.txt")));
+  const auto state = lines_of(read_file(dir.data("2", "state_vp.txt")));
+  const auto other = lines_of(read_file(dir.data("2", "other_vp.txt")));
+  ASSERT_EQ(xv.size(), 2017u);
+  ASSERT_EQ(state.size(), 2016u);
+  ASSERT_EQ(other.size(), 2016u);
+  EXPECT_EQ(xv[0], " 2016");
+  // Particle 1 at the bottom-left corner: its left mirror first, in slot 3201.
+  EXPECT_EQ(xv[1], "   3201  -.40125001E+00  -.11250000E-01  0.00000000E+00  0.00000000E+00");
+  EXPECT_EQ(other[0], "   3201    -1  0.25000000E-02");
+  EXPECT_EQ(state[0], "   3201  0.62446183E-05  0.10000000E+01  0.00000000E+00  0.25000000E+01");
+  for (std::size_t k = 1; k < xv.size(); ++k) ASSERT_EQ(xv[k].size(), 71u);
+  for (const auto& line : other) ASSERT_EQ(line.size(), 29u);
+}
+
+TEST(GhostPart, NoRealParticlesGiveEmptyFiles) {
+  RunDirectory dir;
+  auto s = make_state<delivered>();
+  int nvirt = 3;
+  ConsoleCapture quiet;
+  ghost_part<delivered>(1, 0, nvirt, s);
+  EXPECT_EQ(nvirt, 0);
+  EXPECT_EQ(read_file(dir.data("2", "xv_vp.txt")), " 0\n");
+  EXPECT_EQ(read_file(dir.data("2", "state_vp.txt")), "");
+  EXPECT_EQ(read_file(dir.data("2", "other_vp.txt")), "");
+}
+
+TEST(GhostPart, StatisticsEveryStatusInterval) {
+  RunDirectory dir;
+  Tube t;
+  for (int step : {19, 20, 21, 40}) {
+    int nvirt = 0;
+    ConsoleCapture console;
+    ghost_part<delivered>(step, t.ntotal, nvirt, t.s);
+    const bool expected = step % 20 == 0;
+    EXPECT_EQ(console.text(), expected ? " >> Statistics: Virtual boundary particles:\n"
+                                         "          Number of virtual particles: 2016\n"
+                                       : "")
+        << step;
+  }
+  constexpr Config quiet_stats = [] {
+    Config c;
+    c.interaction_statistics = false;
+    return c;
+  }();
+  auto s = make_state<quiet_stats>();
+  int nvirt = 0;
+  ConsoleCapture console;
+  ghost_part<quiet_stats>(20, 0, nvirt, s);
+  EXPECT_EQ(console.text(), "");
+}
+
+TEST(GhostPart, CapacityStopsBeforeWritingPastTheArrays) {
+  RunDirectory dir;
+  constexpr Config small = [] {
+    Config c;
+    c.maxn = 3;
+    c.monitored_particle = 1;
+    return c;
+  }();
+  auto s = make_state<small>();
+  s.x(1, 1) = -0.39875;
+  s.x(2, 1) = -0.01125;
+  s.hsml(1) = 0.0025;
+  int nvirt = 0;
+  EXPECT_EQ(fatal_message([&] { ghost_part<small>(1, 1, nvirt, s); }),
+            " >>> ERROR <<< : too many boundary particles: slot 4 lies outside array x (capacity maxn = 3)");
+  EXPECT_FALSE(std::filesystem::exists(dir.data("2", "xv_vp.txt")));
+}
+
+}  // namespace
+}  // namespace tessola
