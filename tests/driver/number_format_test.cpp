@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <limits>
 #include <random>
@@ -74,6 +75,26 @@ TEST(RealField, DigitsAgreeWithPrintfOnRandomValues) {
       std::snprintf(tail, sizeof tail, "%c%03d", e < 0 ? '-' : '+', std::abs(e));
     }
     ASSERT_EQ(field.substr(10), tail) << v;
+  }
+}
+
+// Values whose ninth significant digit is a 5, near or at a rounding tie.
+TEST(RealField, NearTiesRoundAsPrintf) {
+  std::mt19937_64 random(99);
+  std::uniform_int_distribution<long long> mantissa(10000000, 99999999);
+  std::uniform_int_distribution<int> exponent(-300, 300);
+  for (int n = 0; n < 20000; ++n) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld5e%d", mantissa(random), exponent(random));
+    const double v = std::strtod(text, nullptr);
+    char ref[40];
+    std::snprintf(ref, sizeof ref, "%.7E", v);
+    ASSERT_EQ(real14(v).substr(2, 8), std::string(1, ref[0]) + std::string(ref + 2, 7)) << text;
+  }
+  for (double v : {123456785.0, 12345678.5, 999999995.0, 0.5}) {
+    char ref[40];
+    std::snprintf(ref, sizeof ref, "%.7E", v);
+    EXPECT_EQ(real14(v).substr(2, 8), std::string(1, ref[0]) + std::string(ref + 2, 7)) << v;
   }
 }
 
