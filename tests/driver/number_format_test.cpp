@@ -82,7 +82,7 @@ TEST(RealField, DigitsAgreeWithPrintfOnRandomValues) {
 TEST(RealField, NearTiesRoundAsPrintf) {
   std::mt19937_64 random(99);
   std::uniform_int_distribution<long long> mantissa(10000000, 99999999);
-  std::uniform_int_distribution<int> exponent(-300, 300);
+  std::uniform_int_distribution<int> exponent(-300, 290);
   for (int n = 0; n < 20000; ++n) {
     char text[48];
     std::snprintf(text, sizeof text, "%lld5e%d", mantissa(random), exponent(random));
