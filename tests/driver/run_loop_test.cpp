@@ -1,0 +1,113 @@
+// The console dialogue of the program and the batches of time steps.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "solver/driver/sph.hpp"
+#include "support/test_support.hpp"
+
+namespace tessola {
+namespace {
+
+using testing::fatal_message;
+using testing::lines_of;
+using testing::read_file;
+using testing::RunDirectory;
+
+// Runs the program with the given console input; returns its console output.
+template <Config C = delivered>
+std::string run(const std::string& typed) {
+  std::string storage = typed;
+  std::FILE* in = fmemopen(storage.data(), storage.size(), "r");
+  ConsoleCapture console;
+  sph<C>(in);
+  std::fclose(in);
+  return console.text();
+}
+
+const std::string stars51 = "  " + std::string(51, '*');
+const std::string stars50 = "  " + std::string(50, '*');
+
+TEST(RunLoop, TranscriptOfABatchOfNoSteps) {
+  RunDirectory dir;
+  const auto lines = lines_of(run("0\n0\n"));
+  const std::regex date(R"(                  Date = \d\d/\d\d/\d\d\d\d)");
+  const std::regex time(R"(                  Time = \d\d:\d\d:\d\d\.\d\d\d)");
+  const std::regex elapsed(R"(        Elapsed CPU time = \d+\.\d+(e-\d+)?)");
+  ASSERT_EQ(lines.size(), 24u);
+  auto banner_at = [&](std::size_t k) {
+    EXPECT_EQ(lines[k], "");
+    EXPECT_TRUE(std::regex_match(lines[k + 1], date)) << lines[k + 1];
+    EXPECT_TRUE(std::regex_match(lines[k + 2], time)) << lines[k + 2];
+    EXPECT_EQ(lines[k + 3], "");
+  };
+  banner_at(0);
+  EXPECT_EQ(lines[4], stars50);
+  EXPECT_EQ(lines[5], "      Initial particle configuration generated   ");
+  EXPECT_EQ(lines[6], "      Total number of particles   3200");
+  EXPECT_EQ(lines[7], stars50);
+  EXPECT_EQ(lines[8], stars51);
+  EXPECT_EQ(lines[9], "          Please input the maximal time steps ");
+  EXPECT_EQ(lines[10], stars51);
+  banner_at(11);
+  EXPECT_TRUE(std::regex_match(lines[15], elapsed)) << lines[15];
+  EXPECT_EQ(lines[16], stars51);
+  EXPECT_EQ(lines[17], "Are you going to run more time steps ? (0=No, 1=yes)");
+  EXPECT_EQ(lines[18], stars51);
+  banner_at(19);
+  EXPECT_TRUE(std::regex_match(lines[23], elapsed)) << lines[23];
+  // The result files hold the initial state at time 0.
+  const auto xv = lines_of(read_file(dir.data("2", "f_xv.txt")));
+  ASSERT_EQ(xv.size(), 3201u);
+  EXPECT_EQ(xv[0], " 3200 2 0.0");
+  EXPECT_EQ(xv[1], lines_of(read_file(dir.data("2", "ini_xv.txt")))[1].insert(0, " "));
+}
+
+TEST(RunLoop, OnlyTheAnswerZeroEndsTheRun) {
+  RunDirectory dir;
+  const std::string out = run("0\n1\n0\n2\n-5\n-1\n0\n0\n");
+  std::size_t questions = 0;
+  for (const auto& line : lines_of(out)) questions += line == "Are you going to run more time steps ? (0=No, 1=yes)";
+  EXPECT_EQ(questions, 4u);  // answers 1, 2 and -1 went on; a negative step count runs no step
+}
+
+TEST(RunLoop, BadConsoleInputStops) {
+  const struct {
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {"abc\n", " >>> ERROR <<< : console, line 1: expected the number of time steps (an integer), found \"abc\""},
+      {"", " >>> ERROR <<< : console: end of input while reading the number of time steps"},
+      {"0\nyes\n",
+       " >>> ERROR <<< : console, line 2: expected the answer to the question (0 = no, 1 = yes) (an integer), found "
+       "\"yes\""},
+      {"0\n", " >>> ERROR <<< : console: end of input while reading the answer to the question (0 = no, 1 = yes)"},
+  };
+  for (const auto& c : cases) {
+    RunDirectory dir;
+    EXPECT_EQ(fatal_message([&] { run(c.typed); }), c.message);
+  }
+}
+
+// The state, the step counter and the time carry on from batch to batch: two batches of 50
+// steps write exactly the files of one batch of 100.
+TEST(RunLoop, TwoBatchesEqualOne) {
+  std::string one[4], two[4];
+  const char* names[4] = {"f_xv.txt", "f_state.txt", "f_other.txt", "xv_vp.txt"};
+  {
+    RunDirectory dir;
+    run("100\n0\n");
+    for (int k = 0; k < 4; ++k) one[k] = read_file(dir.data("2", names[k]));
+  }
+  {
+    RunDirectory dir;
+    run("50\n1\n50\n0\n");
+    for (int k = 0; k < 4; ++k) two[k] = read_file(dir.data("2", names[k]));
+  }
+  for (int k = 0; k < 4; ++k) EXPECT_TRUE(one[k] == two[k]) << names[k];
+  EXPECT_EQ(lines_of(one[0])[0].substr(0, 8), " 3200 2 ");
+}
+
+}  // namespace
+}  // namespace tessola
