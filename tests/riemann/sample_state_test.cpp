@@ -200,6 +200,21 @@ TEST(SampledSolution, PointsExactlyOnAnEdgeFallAsSpecified) {
     EXPECT_EQ(t.at(std::nextafter(e.left_head, 0.0f)).rho, e.rho_star_left);
     EXPECT_TRUE(same(t.at(r.u + r.c), {r.rho, r.u, r.p}));          // right head
   }
+  // At a fan head the fan meets the outer state continuously; for these data the fan formula,
+  // evaluated at its own head, does not round back to the outer state exactly, so only the
+  // outer branch gives it.
+  {
+    const Solved t = solve({0.6f, 0.0f, 2.0f}, {0.125f, 0.0f, 0.1f});
+    const Side& l = t.problem.left;
+    ASSERT_LT(t.star.p, l.p);
+    EXPECT_TRUE(same(t.at(l.u - l.c), {0.6f, 0.0f, 2.0f}));
+  }
+  {
+    const Solved t = solve({0.125f, -1.0f, 0.1f}, {0.125f, 0.3f, 0.1f});
+    const Side& r = t.problem.right;
+    ASSERT_LT(t.star.p, r.p);
+    EXPECT_TRUE(same(t.at(r.u + r.c), {0.125f, 0.3f, 0.1f}));
+  }
 }
 
 // At a rarefaction tail the fan and the star state meet continuously, so to see which branch
