@@ -50,7 +50,7 @@ TEST(FixedField, ConsoleChangeFieldTwelveCharactersSevenDecimals) {
 
 // Each value is followed by two blanks; a line ends after every fifth value and after the last.
 TEST(FixedField, ResultValuesFiveToALineEachFollowedByTwoBlanks) {
-  const float v[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const float v[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   std::string text;
   append_result_values(text, v, 8);
   EXPECT_EQ(text,
