@@ -65,12 +65,12 @@ class LineFile {
   long number_ = 0;
 };
 
-struct ValueSpec {
+struct ValueInfo {
   const char* name;
   const char* meaning;
 };
 
-constexpr ValueSpec value_specs[12] = {
+constexpr ValueInfo value_infos[12] = {
     {"domain_length", "length of the domain"},
     {"diaphragm", "position of the diaphragm"},
     {"cells", "number of points"},
@@ -195,9 +195,9 @@ CaseInput read_case_input(const std::string& path, const std::string& shown) {
   int cells = 0;
   std::string line;
   for (int n = 0; n < 12; ++n) {
-    const ValueSpec& spec = value_specs[n];
+    const ValueInfo& info = value_infos[n];
     const std::string described =
-        std::string(spec.name) + " (" + spec.meaning + ", value " + std::to_string(n + 1) + " of 12)";
+        std::string(info.name) + " (" + info.meaning + ", value " + std::to_string(n + 1) + " of 12)";
 
     // Each value starts on a new line; lines without a value are passed over.
     std::string_view token;

@@ -177,7 +177,7 @@ TEST(SampledSolution, TwoRarefactionsHaveOrderedEdgesAndIsentropicFans) {
 
 // Ties: a point exactly on the contact takes the left star state; exactly on a left head or
 // left shock the left state; exactly on a right head or right shock the right state.
-TEST(SampledSolution, PointsExactlyOnAnEdgeFallAsSpecified) {
+TEST(SampledSolution, PointsExactlyOnAnEdgeTakeTheirSide) {
   {
     const Solved t = solve({1.0f, 0.0f, 1.0f}, {0.125f, 0.0f, 0.1f});
     const Side& l = t.problem.left;
