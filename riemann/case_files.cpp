@@ -1,0 +1,248 @@
+#include "riemann/case_files.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace riemann {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'; }
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+// A token as shown in a message: at most 40 characters, control characters as '?'.
+std::string shown_token(std::string_view token) {
+  std::string s;
+  for (char c : token.substr(0, 40)) s += is_control(static_cast<unsigned char>(c)) ? '?' : c;
+  if (token.size() > 40) s += "...";
+  return s;
+}
+
+// Reads a text file line by line.
+class LineFile {
+ public:
+  LineFile(const std::string& path, const std::string& shown) : shown_(shown) {
+    file_ = std::fopen(path.c_str(), "r");
+    if (file_ == nullptr) {
+      throw ProgramError("Cannot open file " + shown_ + ": " + std::strerror(errno));
+    }
+  }
+  ~LineFile() { std::fclose(file_); }
+  LineFile(const LineFile&) = delete;
+  LineFile& operator=(const LineFile&) = delete;
+
+  // The next line without its line end; false at the end of the file.
+  bool next(std::string& line) {
+    line.clear();
+    bool any = false;
+    int c = 0;
+    while ((c = std::getc(file_)) != EOF) {
+      any = true;
+      if (c == '\n') break;
+      line += static_cast<char>(c);
+    }
+    if (std::ferror(file_)) {
+      throw ProgramError("Cannot read file " + shown_ + ": " + std::strerror(errno));
+    }
+    if (!any) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    ++number_;
+    return true;
+  }
+
+  long number() const { return number_; }
+
+ private:
+  std::string shown_;
+  std::FILE* file_ = nullptr;
+  long number_ = 0;
+};
+
+struct ValueInfo {
+  const char* name;
+  const char* meaning;
+};
+
+constexpr ValueInfo value_infos[12] = {
+    {"domain_length", "length of the domain"},
+    {"diaphragm", "position of the diaphragm"},
+    {"cells", "number of points"},
+    {"gamma", "ratio of specific heats"},
+    {"output_time", "output time"},
+    {"rho_left", "left density"},
+    {"u_left", "left velocity"},
+    {"p_left", "left pressure"},
+    {"rho_right", "right density"},
+    {"u_right", "right velocity"},
+    {"p_right", "right pressure"},
+    {"pressure_scale", "divisor of the printed pressures and energies"},
+};
+
+}  // namespace
+
+bool parse_integer(std::string_view token, int& value, bool& out_of_range) {
+  out_of_range = false;
+  std::size_t k = 0;
+  bool negative = false;
+  if (k < token.size() && (token[k] == '+' || token[k] == '-')) negative = token[k++] == '-';
+  if (k == token.size()) return false;
+  long long v = 0;
+  for (; k < token.size(); ++k) {
+    if (!is_digit(token[k])) return false;
+    if (v <= 10'000'000'000LL) v = v * 10 + (token[k] - '0');
+  }
+  if (negative) v = -v;
+  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
+    out_of_range = true;
+    return false;
+  }
+  value = static_cast<int>(v);
+  return true;
+}
+
+bool parse_real(std::string_view token, float& value, bool& out_of_range) {
+  out_of_range = false;
+  // Normal form for the conversion: sign, mantissa, and an exponent introduced by 'e'.
+  std::string normal;
+  std::size_t k = 0;
+  if (k < token.size() && (token[k] == '+' || token[k] == '-')) {
+    if (token[k] == '-') normal += '-';
+    ++k;
+  }
+  int digits = 0;
+  bool point = false;
+  for (; k < token.size(); ++k) {
+    const char c = token[k];
+    if (is_digit(c)) {
+      ++digits;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+    normal += c;
+  }
+  if (digits == 0) return false;
+  if (k < token.size()) {
+    const char c = token[k];
+    if (c != 'e' && c != 'E' && c != 'd' && c != 'D') return false;
+    ++k;
+    normal += 'e';
+    if (k < token.size() && (token[k] == '+' || token[k] == '-')) normal += token[k++];
+    const std::size_t first = k;
+    for (; k < token.size() && is_digit(token[k]); ++k) normal += token[k];
+    if (k == first || k != token.size()) return false;
+  }
+
+  const char* begin = normal.data();
+  const char* end = begin + normal.size();
+  float v = 0.0f;
+  const auto result = std::from_chars(begin, end, v);
+  if (result.ec == std::errc() && result.ptr == end) {
+    value = v;
+    return true;
+  }
+  if (result.ec == std::errc::result_out_of_range) {
+    // Too large for single precision, or too small: a tiny value reads as zero.
+    const double wide = std::strtod(normal.c_str(), nullptr);
+    if (std::abs(wide) < 1.0) {
+      value = normal[0] == '-' ? -0.0f : 0.0f;
+      return true;
+    }
+    out_of_range = true;
+  }
+  return false;
+}
+
+std::string read_case_code(const std::string& path, const std::string& shown) {
+  LineFile file(path, shown);
+  std::string line;
+  if (!file.next(line)) {
+    throw ProgramError("File " + shown + ", line 1: no case code (the file is empty)");
+  }
+  std::string code = line.substr(0, 2);
+  code.resize(2, ' ');
+  for (std::size_t k = 0; k < code.size(); ++k) {
+    const unsigned char c = static_cast<unsigned char>(code[k]);
+    std::string fault;
+    if (c == '/') {
+      fault = "it holds '/'";
+    } else if (is_control(c)) {
+      fault = "it holds a control character (code " + std::to_string(static_cast<int>(c)) + ")";
+    } else {
+      continue;
+    }
+    throw ProgramError("File " + shown + ", line 1: the case code \"" + shown_token(code) +
+                     "\" cannot be part of a file name: " + fault);
+  }
+  return code;
+}
+
+std::string case_file_name(const std::string& code, std::string_view extension) {
+  return "bralin" + code + std::string(extension);
+}
+
+CaseInput read_case_input(const std::string& path, const std::string& shown) {
+  LineFile file(path, shown);
+  float reals[12] = {};
+  int cells = 0;
+  std::string line;
+  for (int n = 0; n < 12; ++n) {
+    const ValueInfo& info = value_infos[n];
+    const std::string described =
+        std::string(info.name) + " (" + info.meaning + ", value " + std::to_string(n + 1) + " of 12)";
+
+    // Each value starts on a new line; lines without a value are passed over.
+    std::string_view token;
+    for (;;) {
+      if (!file.next(line)) {
+        if (file.number() == 0) throw ProgramError("File " + shown + " is empty: " + described + " is missing");
+        throw ProgramError("File " + shown + " ends after line " + std::to_string(file.number()) + ": " +
+                         described + " is missing");
+      }
+      std::size_t start = 0;
+      while (start < line.size() && is_separator(line[start])) ++start;
+      if (start == line.size()) continue;
+      std::size_t stop = start;
+      while (stop < line.size() && !is_separator(line[stop])) ++stop;
+      token = std::string_view(line).substr(start, stop - start);
+      break;
+    }
+
+    const std::string where = "File " + shown + ", line " + std::to_string(file.number()) + ": ";
+    const std::string found = ", found \"" + shown_token(token) + "\"";
+    bool out_of_range = false;
+    if (n == 2) {
+      if (parse_integer(token, cells, out_of_range)) continue;
+      if (out_of_range) throw ProgramError(where + described + " is outside the 32-bit integer range" + found);
+      throw ProgramError(where + described + " must be an integer" + found);
+    }
+    if (parse_real(token, reals[n], out_of_range)) continue;
+    if (out_of_range) throw ProgramError(where + described + " is outside the single-precision range" + found);
+    throw ProgramError(where + described + " must be a number" + found);
+  }
+
+  CaseInput input{};
+  input.domain_length = reals[0];
+  input.diaphragm = reals[1];
+  input.cells = cells;
+  input.gamma = reals[3];
+  input.output_time = reals[4];
+  input.rho_left = reals[5];
+  input.u_left = reals[6];
+  input.p_left = reals[7];
+  input.rho_right = reals[8];
+  input.u_right = reals[9];
+  input.p_right = reals[10];
+  input.pressure_scale = reals[11];
+  return input;
+}
+
+}  // namespace riemann

@@ -1,0 +1,56 @@
+// The input files of bralin: the selector file naming the case and the case's input file.
+//
+// Selector: the first two characters of the first line are the case code; a shorter line is
+// padded with blanks (a line end CR LF counts as a line end). The code becomes part of the
+// file names "bralin" + code + extension, so a code holding '/' or a control character is
+// refused.
+//
+// Input file: twelve values, each the first value of its own line in free format. Values are
+// separated by blanks, tabs or commas; a line without any value is passed over and the value
+// is taken from the next line; the rest of a value's line (a comment) is ignored. Reals are
+// decimal numbers such as 1, -0.5, .125, 2.5E-3 or 1.0D+00, read straight to single precision
+// (a value too small for it reads as zero); line 3 needs an integer in the 32-bit range.
+//
+// Every fault is reported by a ProgramError whose message names the file and the line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "riemann/program_error.hpp"
+
+namespace riemann {
+
+struct CaseInput {
+  float domain_length;
+  float diaphragm;
+  int cells;
+  float gamma;
+  float output_time;
+  float rho_left;
+  float u_left;
+  float p_left;
+  float rho_right;
+  float u_right;
+  float p_right;
+  float pressure_scale;
+};
+
+inline constexpr const char* selector_file_name = "pr.txt";
+
+// Reads the case code (always two characters) from the selector file at `path`; `shown` is
+// the name used in messages.
+std::string read_case_code(const std::string& path, const std::string& shown);
+
+// "bralin" + code + extension (extension with its point, e.g. ".ini").
+std::string case_file_name(const std::string& code, std::string_view extension);
+
+// Reads the twelve values of the input file at `path`; `shown` is the name used in messages.
+CaseInput read_case_input(const std::string& path, const std::string& shown);
+
+// Parsers of one token: true when the whole token is a number of the kind. A token that is a
+// number but out of range gives false with out_of_range set.
+bool parse_integer(std::string_view token, int& value, bool& out_of_range);
+bool parse_real(std::string_view token, float& value, bool& out_of_range);
+
+}  // namespace riemann

@@ -1,0 +1,41 @@
+#include "riemann/fixed_field.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace riemann {
+
+void append_fixed(std::string& out, float value, int width, int decimals) {
+  // The longest float in fixed notation has 39 integer digits; with a sign, the point and the
+  // decimals it fits the buffer for any sensible number of decimals.
+  char buffer[128];
+  if (std::isfinite(value)) {
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (result.ec == std::errc()) {
+      const int length = static_cast<int>(result.ptr - buffer);
+      if (length <= width) {
+        out.append(static_cast<std::size_t>(width - length), ' ');
+        out.append(buffer, static_cast<std::size_t>(length));
+        return;
+      }
+    }
+  }
+  out.append(static_cast<std::size_t>(width), '*');
+}
+
+std::string fixed_field(float value, int width, int decimals) {
+  std::string text;
+  append_fixed(text, value, width, decimals);
+  return text;
+}
+
+void append_result_values(std::string& out, const float* values, int count) {
+  for (int k = 0; k < count; ++k) {
+    append_fixed(out, values[k], result_field_width, result_field_decimals);
+    out += "  ";
+    if ((k + 1) % result_values_per_line == 0 || k + 1 == count) out += '\n';
+  }
+}
+
+}  // namespace riemann

@@ -1,0 +1,39 @@
+// The bralin program: the exact solution of one shock-tube case, sampled on a line of points.
+//
+// In the working directory it reads the case code from pr.txt and the twelve values of
+// bralin<code>.ini, solves for the star state (printing the iteration table and the star
+// values), and writes the profile bralin<code>.out and the wave summary bralin<code>.res.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "riemann/case_files.hpp"
+#include "riemann/exact.hpp"
+
+namespace riemann {
+
+// Exit statuses of the program.
+inline constexpr int exit_done = 0;
+inline constexpr int exit_failed = 1;  // bad or missing input, a result file not written
+inline constexpr int exit_vacuum = 2;  // the data generate vacuum: no solution, no result file
+
+// Runs the program with the files of `directory` (empty or "." for the working directory) and
+// writes everything the program says to `console`. Returns the exit status. On any fault no
+// result file is created or changed.
+int run_bralin(const std::string& directory, std::ostream& console);
+
+// The problem of a case: its gas and its two states.
+Problem case_problem(const CaseInput& input);
+
+// Contents of the profile file: one line per point i = 1 ... cells at x = (i - 0.5) dx with
+// position, density, velocity, pressure / pressure_scale and specific internal energy
+// p / (rho (gamma - 1)) / pressure_scale. Empty when cells is below 1.
+std::string profile_text(const CaseInput& input, const Problem& problem, const StarState& star);
+
+// Contents of the wave summary file: p*, u*, the densities left and right of the contact and
+// the speeds of the left head, left tail, right tail and right head, five values on the
+// first line and three on the second.
+std::string wave_summary_text(const Problem& problem, const StarState& star);
+
+}  // namespace riemann

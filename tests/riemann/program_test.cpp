@@ -1,0 +1,353 @@
+// The whole program run in a scratch directory: the file layouts character for character, the
+// console record, the sampling line, the pressure scale, the examples, and every kind of bad
+// input (message, exit status, and no result file created or changed).
+#include <filesystem>
+#include <map>
+
+#include "bralin_fixture.hpp"
+
+namespace riemann {
+namespace {
+
+using testing::classic_ini;
+using testing::ini_lines;
+using testing::numbers_of;
+using testing::run_in;
+using testing::ScratchDir;
+using testing::split_lines;
+
+std::string stopped(const std::string& message) { return "\n***" + message + "***\n***Program stopped***\n\n"; }
+
+// Uniform flow (the same state on both sides): every number of the result is known.
+// rho 2, u -0.5, p 1.5, gamma 1.4: c = sqrt(1.05) = 1.0246951, e = p / (rho (gamma - 1)) = 1.875;
+// the pressure scale 2 halves the printed pressure and energy of the profile.
+std::string uniform_ini(const char* pressure_scale) {
+  return ini_lines({"1.5", "0.75", "3", "1.4", "0.1", "2.0", "-0.5", "1.5", "2.0", "-0.5", "1.5", pressure_scale});
+}
+
+TEST(ProgramFiles, LayoutOfTheProfileWaveSummaryAndConsole) {
+  ScratchDir dir;
+  dir.write("pr.txt", "01\n");
+  dir.write("bralin01.ini", uniform_ini("2.0"));
+  const auto run = run_in(dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.console,
+            "----------------------------------------\n"
+            "   Iteration number      Change  \n"
+            "----------------------------------------\n"
+            "         1                  0.0000000\n"
+            "---------------------------------------\n"
+            "   Pressure        Velocity\n"
+            "---------------------------------------\n"
+            "      0.750000          -0.500000     \n"
+            "---------------------------------------\n");
+  EXPECT_EQ(dir.read("bralin01.out"),
+            "      0.250000        2.000000       -0.500000        0.750000        0.937500  \n"
+            "      0.750000        2.000000       -0.500000        0.750000        0.937500  \n"
+            "      1.250000        2.000000       -0.500000        0.750000        0.937500  \n");
+  // p*, u*, rho*L, rho*R, left head and tail (u - c), right tail and head (u + c); the pressure
+  // is not scaled here.
+  EXPECT_EQ(dir.read("bralin01.res"),
+            "      1.500000       -0.500000        2.000000        2.000000       -1.524695  \n"
+            "     -1.524695        0.524695        0.524695  \n");
+  EXPECT_EQ(dir.listing(), (std::set<std::string>{"pr.txt", "bralin01.ini", "bralin01.out", "bralin01.res"}));
+}
+
+TEST(ProgramFiles, ValuesTooWideForTheFieldAreAsterisks) {
+  ScratchDir dir;
+  dir.write("pr.txt", "01\n");
+  dir.write("bralin01.ini", uniform_ini("0.0000001"));
+  const auto run = run_in(dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.console.find("\n**************          -0.500000     \n"), std::string::npos) << run.console;
+  EXPECT_EQ(split_lines(dir.read("bralin01.out"))[0],
+            "      0.250000        2.000000       -0.500000  **************  **************  ");
+  EXPECT_EQ(split_lines(dir.read("bralin01.res"))[0].substr(0, 16), "      1.500000  ");
+}
+
+// The classic tube with 100 points on [0, 1]: points at 0.005, 0.015, ... 0.995; the profile
+// runs from the left state through the fan, the star region and the shock to the right state.
+TEST(ProgramFiles, ClassicTubeProfile) {
+  ScratchDir dir;
+  dir.write("pr.txt", "01\n");
+  dir.write("bralin01.ini", classic_ini());
+  const auto run = run_in(dir);
+  ASSERT_EQ(run.status, 0) << run.console;
+  const std::string out = dir.read("bralin01.out");
+  const auto lines = split_lines(out);
+  ASSERT_EQ(lines.size(), 100u);
+  EXPECT_EQ(out.back(), '\n');
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i].size(), 80u) << i;
+    char expected_x[32];
+    std::snprintf(expected_x, sizeof expected_x, "%14.6f", (static_cast<double>(i) + 0.5) / 100.0);
+    EXPECT_EQ(lines[i].substr(0, 14), expected_x);
+  }
+  EXPECT_EQ(lines[0].substr(0, 14), "      0.005000");
+  EXPECT_EQ(lines[99].substr(0, 14), "      0.995000");
+
+  const auto rows = numbers_of(out);
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 5u);
+    // Energy column p / (rho (gamma - 1)).
+    EXPECT_NEAR(row[4], row[3] / (row[1] * 0.4), 2e-6 * row[4] + 1e-5);
+    // Nowhere outside the initial states' range.
+    EXPECT_GE(row[3], 0.1 - 1e-6);
+    EXPECT_LE(row[3], 1.0 + 1e-6);
+  }
+  // Left state up to the head of the fan at x = 0.5 - 0.2 c; right state beyond the shock.
+  EXPECT_EQ(lines[0].substr(14), "        1.000000        0.000000        1.000000        2.500000  ");
+  EXPECT_EQ(lines[99].substr(14), "        0.125000        0.000000        0.100000        2.000000  ");
+  // Pressure and velocity are continuous across the contact at x = 0.5 + 0.2 u*: both columns
+  // hold p* and u* on the whole star region between the fan tail and the shock.
+  const auto res = numbers_of(dir.read("bralin01.res"));
+  const double p_star = res[0][0], u_star = res[0][1];
+  int star_points = 0;
+  for (const auto& row : rows) {
+    const double s = (row[0] - 0.5) / 0.2;
+    if (s > res[1][0] + 0.01 && s < res[1][1] - 0.01) {
+      ++star_points;
+      EXPECT_NEAR(row[3], p_star, 1e-6);
+      EXPECT_NEAR(row[2], u_star, 1e-6);
+      EXPECT_NEAR(row[1], s <= u_star ? res[0][2] : res[0][3], 1e-6);
+    }
+  }
+  EXPECT_GT(star_points, 20);
+  EXPECT_NEAR(p_star, 0.30313, 1e-5);
+  EXPECT_NEAR(u_star, 0.92745, 1e-5);
+}
+
+// Pressure scale 2 halves the pressure and energy columns of the profile and the printed star
+// pressure, but not the pressure of the wave summary.
+TEST(ProgramFiles, PressureScaleDividesPrintedPressuresOnly) {
+  ScratchDir one, two;
+  for (auto* d : {&one, &two}) d->write("pr.txt", "01\n");
+  one.write("bralin01.ini", classic_ini("40", "1.0"));
+  two.write("bralin01.ini", classic_ini("40", "2.0"));
+  const auto run_one = run_in(one);
+  const auto run_two = run_in(two);
+  ASSERT_EQ(run_one.status, 0);
+  ASSERT_EQ(run_two.status, 0);
+  EXPECT_EQ(one.read("bralin01.res"), two.read("bralin01.res"));
+  EXPECT_NE(run_one.console.find("      0.303130           0.927453     \n"), std::string::npos);
+  EXPECT_NE(run_two.console.find("      0.151565           0.927453     \n"), std::string::npos);
+  const auto a = split_lines(one.read("bralin01.out"));
+  const auto b = split_lines(two.read("bralin01.out"));
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].substr(0, 48), b[i].substr(0, 48));
+    const auto ra = numbers_of(a[i])[0], rb = numbers_of(b[i])[0];
+    EXPECT_NEAR(rb[3], ra[3] / 2, 1e-6);
+    EXPECT_NEAR(rb[4], ra[4] / 2, 1e-6);
+  }
+}
+
+// Fewer than one point: an empty profile file (replacing an old one); the summary is written.
+TEST(ProgramFiles, NoPointsGiveAnEmptyProfile) {
+  for (const char* cells : {"0", "-3"}) {
+    ScratchDir dir;
+    dir.write("pr.txt", "01\n");
+    dir.write("bralin01.ini", classic_ini(cells));
+    dir.write("bralin01.out", "old profile\n");
+    const auto run = run_in(dir);
+    EXPECT_EQ(run.status, 0) << cells;
+    EXPECT_EQ(dir.read("bralin01.out"), "") << cells;
+    EXPECT_EQ(split_lines(dir.read("bralin01.res")).size(), 2u);
+  }
+}
+
+// Two rarefactions: four distinct edge speeds in order in the wave summary.
+TEST(ProgramFiles, TwoRarefactionsGiveFourOrderedSpeeds) {
+  ScratchDir dir;
+  dir.write("pr.txt", "01\n");
+  dir.write("bralin01.ini", ini_lines({"1", "0.5", "10", "1.4", "0.1", "1", "-1", "1", "0.5", "0.5", "0.6", "1"}));
+  ASSERT_EQ(run_in(dir).status, 0);
+  const auto res = numbers_of(dir.read("bralin01.res"));
+  ASSERT_EQ(res.size(), 2u);
+  ASSERT_EQ(res[0].size(), 5u);
+  ASSERT_EQ(res[1].size(), 3u);
+  EXPECT_LT(res[0][0], 0.6);  // p* below both initial pressures
+  const double head_l = res[0][4], tail_l = res[1][0], tail_r = res[1][1], head_r = res[1][2];
+  EXPECT_LT(head_l, tail_l);
+  EXPECT_LT(tail_l, tail_r);
+  EXPECT_LT(tail_r, head_r);
+}
+
+// The case code names the files; short codes are padded with blanks, which stay in the names.
+TEST(ProgramFiles, CaseCodeNamesTheFiles) {
+  ScratchDir dir;
+  dir.write("pr.txt", "7\n");
+  dir.write("bralin7 .ini", classic_ini("5"));
+  EXPECT_EQ(run_in(dir).status, 0);
+  EXPECT_TRUE(dir.exists("bralin7 .out"));
+  EXPECT_TRUE(dir.exists("bralin7 .res"));
+}
+
+// A second run replaces both files whole and leaves no temporary file behind.
+TEST(ProgramFiles, RerunReplacesTheResults) {
+  ScratchDir dir;
+  dir.write("pr.txt", "01\n");
+  dir.write("bralin01.ini", classic_ini("50"));
+  ASSERT_EQ(run_in(dir).status, 0);
+  EXPECT_EQ(split_lines(dir.read("bralin01.out")).size(), 50u);
+  dir.write("bralin01.ini", classic_ini("7"));
+  ASSERT_EQ(run_in(dir).status, 0);
+  EXPECT_EQ(split_lines(dir.read("bralin01.out")).size(), 7u);
+  EXPECT_EQ(dir.listing(), (std::set<std::string>{"pr.txt", "bralin01.ini", "bralin01.out", "bralin01.res"}));
+}
+
+TEST(ProgramVacuum, StopsWithTheMessagesAndNoResultFile) {
+  ScratchDir dir;
+  dir.write("pr.txt", "01\n");
+  // gamma 3: both sound speeds 3, and uR - uL = 6 = 2 / (gamma - 1) (cL + cR) exactly.
+  dir.write("bralin01.ini", ini_lines({"1", "0.5", "10", "3", "0.1", "1", "-3", "3", "1", "3", "3", "1"}));
+  dir.write("bralin01.res", "old summary\n");
+  const auto run = run_in(dir);
+  EXPECT_EQ(run.status, exit_vacuum);
+  EXPECT_EQ(run.console, "\n***Vacuum is generated by data***\n***Program stopped***\n\n");
+  EXPECT_FALSE(dir.exists("bralin01.out"));
+  EXPECT_EQ(dir.read("bralin01.res"), "old summary\n");
+}
+
+struct BadInput {
+  const char* name;
+  const char* selector;  // nullptr: no pr.txt
+  const char* input;     // nullptr: no bralin01.ini
+  std::string message;
+};
+
+std::vector<BadInput> bad_inputs() {
+  const std::string good = classic_ini();
+  auto with_line = [&](int n, const char* text) {
+    auto lines = split_lines(good);
+    lines[n - 1] = text;
+    std::string s;
+    for (const auto& l : lines) s += l + "\n";
+    return s;
+  };
+  static std::vector<std::string> texts;  // keeps the texts alive for the table
+  texts = {with_line(1, "abc 1.0"),
+           with_line(3, "1.5"),
+           with_line(3, "1e2"),
+           with_line(3, "3000000000"),
+           with_line(8, "1e39 p_left"),
+           with_line(4, "1.4.1"),
+           good.substr(0, good.rfind('\n', good.size() - 2) + 1),  // eleven lines
+           "1.0\n0.5\n100\n1.4\n\n0.2\n1.0\n0.0\n1.0\n0.125\n0.0\n0.1\n",  // a blank line and eleven values
+           ""};
+  return {
+      {"no_selector", nullptr, nullptr, "Cannot open file pr.txt: No such file or directory"},
+      {"empty_selector", "", texts[0].c_str(), "File pr.txt, line 1: no case code (the file is empty)"},
+      {"no_input_file", "01\n", nullptr, "Cannot open file bralin01.ini: No such file or directory"},
+      {"slash_in_code", "a/\n", nullptr,
+       "File pr.txt, line 1: the case code \"a/\" cannot be part of a file name: it holds '/'"},
+      {"control_character_in_code", "0\t\n", nullptr,
+       "File pr.txt, line 1: the case code \"0?\" cannot be part of a file name: it holds a control character "
+       "(code 9)"},
+      {"not_a_number", "01\n", texts[0].c_str(),
+       "File bralin01.ini, line 1: domain_length (length of the domain, value 1 of 12) must be a number, "
+       "found \"abc\""},
+      {"fraction_for_cells", "01\n", texts[1].c_str(),
+       "File bralin01.ini, line 3: cells (number of points, value 3 of 12) must be an integer, found \"1.5\""},
+      {"exponent_for_cells", "01\n", texts[2].c_str(),
+       "File bralin01.ini, line 3: cells (number of points, value 3 of 12) must be an integer, found \"1e2\""},
+      {"cells_out_of_range", "01\n", texts[3].c_str(),
+       "File bralin01.ini, line 3: cells (number of points, value 3 of 12) is outside the 32-bit integer "
+       "range, found \"3000000000\""},
+      {"real_out_of_range", "01\n", texts[4].c_str(),
+       "File bralin01.ini, line 8: p_left (left pressure, value 8 of 12) is outside the single-precision "
+       "range, found \"1e39\""},
+      {"malformed_number", "01\n", texts[5].c_str(),
+       "File bralin01.ini, line 4: gamma (ratio of specific heats, value 4 of 12) must be a number, found "
+       "\"1.4.1\""},
+      {"eleven_lines", "01\n", texts[6].c_str(),
+       "File bralin01.ini ends after line 11: pressure_scale (divisor of the printed pressures and energies, "
+       "value 12 of 12) is missing"},
+      {"blank_line_and_eleven_values", "01\n", texts[7].c_str(),
+       "File bralin01.ini ends after line 12: pressure_scale (divisor of the printed pressures and energies, "
+       "value 12 of 12) is missing"},
+      {"empty_input_file", "01\n", texts[8].c_str(),
+       "File bralin01.ini is empty: domain_length (length of the domain, value 1 of 12) is missing"},
+  };
+}
+
+void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
+
+class ProgramBadInput : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(ProgramBadInput, StopsWithAMessageNamingTheFileAndChangesNoResult) {
+  const BadInput& c = GetParam();
+  ScratchDir dir;
+  if (c.selector != nullptr) dir.write("pr.txt", c.selector);
+  if (c.input != nullptr) dir.write("bralin01.ini", c.input);
+  dir.write("bralin01.out", "old profile\n");
+  dir.write("bralin01.res", "old summary\n");
+  const auto before = dir.listing();
+  const auto run = run_in(dir);
+  EXPECT_EQ(run.status, exit_failed);
+  EXPECT_EQ(run.console, stopped(c.message));
+  EXPECT_EQ(dir.listing(), before);
+  EXPECT_EQ(dir.read("bralin01.out"), "old profile\n");
+  EXPECT_EQ(dir.read("bralin01.res"), "old summary\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramBadInput, ::testing::ValuesIn(bad_inputs()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A result that cannot be put in place (here the summary's name is taken by a directory) is
+// reported before either file is replaced, and no temporary file is left.
+TEST(ProgramFiles, UnwritableResultChangesNeitherFile) {
+  ScratchDir dir;
+  dir.write("pr.txt", "01\n");
+  dir.write("bralin01.ini", classic_ini());
+  dir.write("bralin01.out", "old profile\n");
+  std::filesystem::create_directory(dir.file("bralin01.res"));
+  const auto before = dir.listing();
+  const auto run = run_in(dir);
+  EXPECT_EQ(run.status, exit_failed);
+  EXPECT_NE(run.console.find(stopped("Cannot write file bralin01.res: Is a directory")), std::string::npos)
+      << run.console;
+  EXPECT_EQ(dir.read("bralin01.out"), "old profile\n");
+  EXPECT_EQ(dir.listing(), before);
+}
+
+// The delivered examples run as documented and give the expected star states.
+TEST(Examples, RunAndGiveTheirStarStates) {
+  const std::filesystem::path examples =
+      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples";
+  struct Example {
+    const char* folder;
+    const char* code;
+    int cells;
+    double p_star, u_star;
+  };
+  // The second: left (1, 0, 1), right (0.25, 0, 0.1795); its star state solved independently.
+  for (const Example& e : {Example{"sod", "01", 100, 0.30313, 0.92745}, Example{"tessola_tube", "02", 800, 0.0, 0.0}}) {
+    SCOPED_TRACE(e.folder);
+    ScratchDir dir;
+    for (const auto& entry : std::filesystem::directory_iterator(examples / e.folder)) {
+      std::filesystem::copy_file(entry.path(), dir.file(entry.path().filename().string()));
+    }
+    const auto run = run_in(dir);
+    ASSERT_EQ(run.status, 0) << run.console;
+    const std::string code = e.code;
+    EXPECT_EQ(split_lines(dir.read("bralin" + code + ".out")).size(), static_cast<std::size_t>(e.cells));
+    const auto res = numbers_of(dir.read("bralin" + code + ".res"));
+    if (e.p_star > 0) {
+      EXPECT_NEAR(res[0][0], e.p_star, 1e-5);
+      EXPECT_NEAR(res[0][1], e.u_star, 1e-5);
+    } else {
+      // Left rarefaction and right shock: the pressure equation holds at the printed p*.
+      const double g = 1.4, p = res[0][0];
+      const double fl = testing::physics::pressure_function(g, p, 1.0, 1.0);
+      const double fr = testing::physics::pressure_function(g, p, 0.25, 0.1795);
+      EXPECT_NEAR(fl + fr, 0.0, 1e-5);
+      EXPECT_NEAR(res[0][1], 0.5 * (fr - fl), 1e-5);
+      EXPECT_LT(p, 1.0);
+      EXPECT_GT(p, 0.1795);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace riemann
