@@ -112,7 +112,7 @@ inline void sort_keys(std::uint64_t* first, int count) {
   }
 }
 
-// Steps 1-4 of the search: counts cleared, grid set up, particles sorted into its cells.
+// The set-up of the search: counts cleared, grid set up, particles sorted into its cells.
 // Also records each particle's order key and the particles' bounding box.
 template <Config C>
 void sort_into_grid(int n, double h1, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
