@@ -71,15 +71,18 @@ BENCHMARK(tree_search)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAgg
 BENCHMARK(oracle_walk)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(direct_find)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// The console report, remembering the median real time of each benchmark.
+// The console report, remembering the median real and CPU time of each benchmark.
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs)
-      if (run.aggregate_name == "median") median[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (run.aggregate_name == "median") {
+        real[run.run_name.function_name] = run.GetAdjustedRealTime();
+        cpu[run.run_name.function_name] = run.GetAdjustedCPUTime();
+      }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> median;
+  std::map<std::string, double> real, cpu;
 };
 
 }  // namespace
@@ -91,17 +94,17 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const auto& m = reporter.median;
-  if (m.count("tree_search") && m.at("tree_search") > 0) {
-    const double fast = m.at("tree_search");
-    std::printf("\nDelivered state: %d particles (3200 real, 2016 mirrors), medians in ms\n", fixture().n);
-    std::printf("  tree_search %10.3f\n", fast);
-    if (m.count("oracle_walk"))
-      std::printf("  oracle_walk %10.3f   oracle_walk / tree_search = %6.1f\n", m.at("oracle_walk"),
-                  m.at("oracle_walk") / fast);
-    if (m.count("direct_find"))
-      std::printf("  direct_find %10.3f   direct_find / tree_search = %6.1f\n", m.at("direct_find"),
-                  m.at("direct_find") / fast);
+  // On a shared machine the CPU time is the steadier of the two; both are printed.
+  const auto& real = reporter.real;
+  const auto& cpu = reporter.cpu;
+  if (!real.count("tree_search") || real.at("tree_search") <= 0 || cpu.at("tree_search") <= 0) return 0;
+  std::printf("\nDelivered state: %d particles (3200 real, 2016 mirrors); medians in ms, ratios to tree_search\n",
+              fixture().n);
+  std::printf("  %-12s %10s %10s %8s %8s\n", "", "real", "cpu", "real", "cpu");
+  for (const char* name : {"tree_search", "oracle_walk", "direct_find"}) {
+    if (!real.count(name)) continue;
+    std::printf("  %-12s %10.3f %10.3f %8.1f %8.1f\n", name, real.at(name), cpu.at(name),
+                real.at(name) / real.at("tree_search"), cpu.at(name) / cpu.at("tree_search"));
   }
   return 0;
 }

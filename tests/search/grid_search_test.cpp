@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "search/oracle.hpp"
 #include "search/pair_compare.hpp"
@@ -38,7 +39,7 @@ constexpr Config plain = [] {
   c.kernel_type = Kernel;
   c.ghost_particles = false;
   if (Dim == 1) c.tube_setup = TubeSetup::one_d;
-  c.max_interaction = 400000;  // room for every set below; smaller lists are quicker to make
+  c.max_interaction = 150000;  // room for every set below; smaller lists are quicker to make
   return c;
 }();
 
@@ -173,6 +174,36 @@ TEST(GridSearch, DenseAndDegenerateSetsMatchTheWalk) {
   for (int i = 1; i <= n; ++i) s.hsml(i) = 0.01;
   ASSERT_EQ(n, 460);
   expect_same_as_walk<c>(s, n);
+}
+
+// Small sets: three close particles in one cell, unequal smoothing lengths across neighbouring
+// cells, a particle in the last cell finding partners below it, coincident particles, one
+// particle, none.
+TEST(GridSearch, HandMadeSetsMatchTheWalk) {
+  constexpr Config c = plain<2>;
+  struct Particle {
+    double x, y, h;
+  };
+  const std::vector<std::vector<Particle>> sets = {
+      {{0.1, 0.1, 0.5}, {0.2, 0.15, 0.5}, {0.12, 0.3, 0.5}},
+      {{-8.0, -8.0, 1.0}, {-1.0, 1.0, 0.5}, {1.9, 1.0, 0.5}},
+      {{10.0, 10.0, 2.0}, {9.0, 10.0, 2.0}, {4.5, 9.0, 2.0}, {-0.5, 10.0, 2.0}, {10.0, 3.7, 2.0}},
+      {{0.5, 0.5, 0.1}, {0.5, 0.5, 0.1}, {0.5, 0.5, 0.1}, {0.6, 0.5, 0.1}},
+      {{-10.0, -10.0, 0.1}},
+      {},
+  };
+  for (std::size_t k = 0; k < sets.size(); ++k) {
+    auto s = make_state<c>();
+    const int n = static_cast<int>(sets[k].size());
+    s.hsml(1) = 1.0;
+    for (int i = 1; i <= n; ++i) {
+      s.x(1, i) = sets[k][i - 1].x;
+      s.x(2, i) = sets[k][i - 1].y;
+      s.hsml(i) = sets[k][i - 1].h;
+    }
+    SCOPED_TRACE(k);
+    expect_same_as_walk<c>(s, n);
+  }
 }
 
 // Smoothing lengths whose cut-off squares out of the normal range, is infinite, zero, negative
