@@ -1,0 +1,439 @@
+// The linked-list search (link_list, tree_search) against the literal walk over the background
+// grid, and its own edge cases.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "search/oracle.hpp"
+#include "search/pair_compare.hpp"
+#include "search/tube_state.hpp"
+#include "solver/search/direct_find.hpp"
+#include "solver/search/link_list.hpp"
+#include "solver/search/tree_search.hpp"
+#include "support/test_support.hpp"
+
+namespace tessola {
+namespace {
+
+using testing::fatal_message;
+using testing::same_pair_lists;
+
+constexpr Config delivered_2d{};
+constexpr Config tube_1d_config = [] {
+  Config c;
+  c.dim = 1;
+  c.tube_setup = TubeSetup::one_d;
+  c.ghost_particles = false;
+  return c;
+}();
+template <int Dim, int Kernel = 2>
+constexpr Config plain = [] {
+  Config c;
+  c.dim = Dim;
+  c.kernel_type = Kernel;
+  c.ghost_particles = false;
+  if (Dim == 1) c.tube_setup = TubeSetup::one_d;
+  c.max_interaction = 150000;  // room for every set below; smaller lists are quicker to make
+  return c;
+}();
+
+// Runs the production search and the walk on the same particles at a statistics step and
+// expects identical lists and identical console output.
+template <Config C>
+void expect_same_as_walk(const ParticleState<C.dim>& s, int n,
+                         oracle::Reach reach = oracle::Reach::as_written) {
+  auto want = make_pair_list<C>();
+  auto got = make_pair_list<C>();
+  SearchGrid<C.dim> grid_want(C.maxn), grid_got(C.maxn);
+  std::string printed_want, printed_got;
+  {
+    ConsoleCapture cap;
+    oracle::link_list<C>(C.status_interval, n, s.hsml, s.x, want, grid_want, reach);
+    printed_want = cap.text();
+  }
+  {
+    ConsoleCapture cap;
+    tree_search<C>(C.status_interval, n, s.hsml, s.x, got, grid_got);
+    printed_got = cap.text();
+  }
+  EXPECT_TRUE(same_pair_lists(got, want, n));
+  EXPECT_EQ(printed_got, printed_want);
+  EXPECT_NE(printed_got.find("Statistics"), std::string::npos);
+}
+
+// n particles uniformly in [lo, hi] in every direction, all with smoothing length h.
+template <Config C>
+void scatter(ParticleState<C.dim>& s, int n, double lo, double hi, double h, unsigned seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> u(lo, hi);
+  for (int i = 1; i <= n; ++i) {
+    for (int d = 1; d <= C.dim; ++d) s.x(d, i) = u(rng);
+    s.hsml(i) = h;
+  }
+}
+
+TEST(GridSearch, DeliveredTubeWithMirrorsMatchesTheWalk) {
+  auto s = make_state<delivered_2d>();
+  const int n = testing::delivered_state(s);
+  ASSERT_EQ(n, 3200 + 2016);
+  expect_same_as_walk<delivered_2d>(s, n);
+}
+
+TEST(GridSearch, OneDimensionalTubeMatchesTheWalk) {
+  auto s = make_state<tube_1d_config>();
+  const int n = testing::tube_1d(s);
+  expect_same_as_walk<tube_1d_config>(s, n);
+}
+
+// Only hsml(1) is read: the other smoothing lengths change nothing.
+TEST(GridSearch, UnequalSmoothingLengthsMatchTheWalkAndAreNotRead) {
+  auto s = make_state<delivered_2d>();
+  const int n = testing::delivered_state(s);
+  auto equal = make_pair_list<delivered_2d>();
+  SearchGrid<2> grid(delivered_2d.maxn);
+  tree_search<delivered_2d>(1, n, s.hsml, s.x, equal, grid);
+
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> u(0.0005, 0.02);
+  for (int i = 2; i <= n; ++i) s.hsml(i) = u(rng);
+  expect_same_as_walk<delivered_2d>(s, n);
+  auto unequal = make_pair_list<delivered_2d>();
+  tree_search<delivered_2d>(1, n, s.hsml, s.x, unequal, grid);
+  EXPECT_TRUE(same_pair_lists(unequal, equal, n));
+}
+
+// Particles spread over many background cells, so that the order across the cells of the box
+// matters; the cut-off is just below the cell width, so the box covers it.
+TEST(GridSearch, ScatteredParticlesMatchTheWalkInEveryDimensionAndKernel) {
+  {
+    constexpr Config c = plain<2>;
+    auto s = make_state<c>();
+    scatter<c>(s, 3000, -10.0, 10.0, 0.2, 1);  // 32 x 33 cells of about 0.62
+    expect_same_as_walk<c>(s, 3000);
+  }
+  {
+    constexpr Config c = plain<2, 1>;
+    auto s = make_state<c>();
+    scatter<c>(s, 3000, -10.0, 10.0, 0.3, 2);
+    expect_same_as_walk<c>(s, 3000);
+  }
+  {
+    constexpr Config c = plain<2, 3>;
+    auto s = make_state<c>();
+    scatter<c>(s, 2000, -3.0, 4.0, 0.12, 3);
+    expect_same_as_walk<c>(s, 2000);
+  }
+  {
+    constexpr Config c = plain<1, 3>;
+    auto s = make_state<c>();
+    scatter<c>(s, 250, -10.0, 10.0, 0.08, 4);  // 84 cells of about 0.24
+    expect_same_as_walk<c>(s, 250);
+  }
+  {
+    constexpr Config c = plain<3>;
+    auto s = make_state<c>();
+    scatter<c>(s, 3000, -10.0, 10.0, 0.5, 5);  // 11 x 12 x 1 cells
+    expect_same_as_walk<c>(s, 3000);
+  }
+}
+
+// Long partner lists, coincident particles, particles on both bounds of the range and on the
+// boundaries of the background cells.
+TEST(GridSearch, DenseAndDegenerateSetsMatchTheWalk) {
+  constexpr Config c = plain<2>;
+  auto s = make_state<c>();
+  int n = 0;
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> u(-0.005, 0.005);
+  for (; n < 400; ++n) {
+    s.x(1, n + 1) = u(rng);
+    s.x(2, n + 1) = u(rng);
+  }
+  for (int k = 0; k < 5; ++k, ++n) {  // coincident with particle 1
+    s.x(1, n + 1) = s.x(1, 1);
+    s.x(2, n + 1) = s.x(2, 1);
+  }
+  const double edges[] = {-10.0, -9.9, 10.0, std::nextafter(10.0, 0.0), 9.995};
+  for (double a : edges)
+    for (double b : edges) {
+      ++n;
+      s.x(1, n) = a;
+      s.x(2, n) = b;
+    }
+  // Points on the cell boundaries of the 13 x 14 grid of this n (460) and just beside them.
+  for (int k = 0; k < 30; ++k, ++n) {
+    s.x(1, n + 1) = -10.0 + 20.0 / 13.0 * (k % 13);
+    s.x(2, n + 1) = -10.0 + 20.0 / 14.0 * (k % 14) + (k % 2 ? 1e-12 : 0.0);
+  }
+  for (int i = 1; i <= n; ++i) s.hsml(i) = 0.01;
+  ASSERT_EQ(n, 460);
+  expect_same_as_walk<c>(s, n);
+}
+
+// Small sets: three close particles in one cell, unequal smoothing lengths across neighbouring
+// cells, a particle in the last cell finding partners below it, coincident particles, one
+// particle, none.
+TEST(GridSearch, HandMadeSetsMatchTheWalk) {
+  constexpr Config c = plain<2>;
+  struct Particle {
+    double x, y, h;
+  };
+  const std::vector<std::vector<Particle>> sets = {
+      {{0.1, 0.1, 0.5}, {0.2, 0.15, 0.5}, {0.12, 0.3, 0.5}},
+      {{-8.0, -8.0, 1.0}, {-1.0, 1.0, 0.5}, {1.9, 1.0, 0.5}},
+      {{10.0, 10.0, 2.0}, {9.0, 10.0, 2.0}, {4.5, 9.0, 2.0}, {-0.5, 10.0, 2.0}, {10.0, 3.7, 2.0}},
+      {{0.5, 0.5, 0.1}, {0.5, 0.5, 0.1}, {0.5, 0.5, 0.1}, {0.6, 0.5, 0.1}},
+      {{-10.0, -10.0, 0.1}},
+      {},
+  };
+  for (std::size_t k = 0; k < sets.size(); ++k) {
+    auto s = make_state<c>();
+    const int n = static_cast<int>(sets[k].size());
+    s.hsml(1) = 1.0;
+    for (int i = 1; i <= n; ++i) {
+      s.x(1, i) = sets[k][i - 1].x;
+      s.x(2, i) = sets[k][i - 1].y;
+      s.hsml(i) = sets[k][i - 1].h;
+    }
+    SCOPED_TRACE(k);
+    expect_same_as_walk<c>(s, n);
+  }
+}
+
+// Smoothing lengths whose cut-off squares out of the normal range, is infinite, zero, negative
+// or not a number, on particles with coincident pairs.
+TEST(GridSearch, ExtremeSmoothingLengthsMatchTheWalk) {
+  constexpr Config c = plain<2>;
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double h : {1e-200, 1e-160, 1e-9, 1e9, 1e160, 1e300, inf, 0.0, -1.0, std::nan("")}) {
+    auto s = make_state<c>();
+    scatter<c>(s, 60, -1.0, 1.0, h, 31);
+    for (int k = 41; k <= 60; ++k) {
+      s.x(1, k) = s.x(1, k - 40);
+      s.x(2, k) = s.x(2, k - 40) + (k % 2 ? 0.0 : 1e-205);
+    }
+    SCOPED_TRACE(h);
+    expect_same_as_walk<c>(s, 60);
+  }
+}
+
+TEST(GridSearch, LinkListAndTreeSearchAgree) {
+  auto s = make_state<delivered_2d>();
+  const int n = testing::delivered_state(s);
+  auto a = make_pair_list<delivered_2d>();
+  auto b = make_pair_list<delivered_2d>();
+  SearchGrid<2> ga(delivered_2d.maxn), gb(delivered_2d.maxn);
+  ConsoleCapture ca;
+  link_list<delivered_2d>(40, n, s.hsml, s.x, a, ga);
+  const std::string printed_a = ca.text();
+  ca.clear();
+  tree_search<delivered_2d>(40, n, s.hsml, s.x, b, gb);
+  EXPECT_TRUE(same_pair_lists(a, b, n));
+  EXPECT_EQ(ca.text(), printed_a);
+}
+
+// The grid storage carries nothing from one call into the next.
+TEST(GridSearch, ReusedStorageGivesTheResultOfFreshStorage) {
+  constexpr Config c = plain<2>;
+  auto big = make_state<c>();
+  scatter<c>(big, 3000, -1.0, 1.0, 0.02, 21);
+  auto small = make_state<c>();
+  scatter<c>(small, 500, -9.0, 9.0, 0.3, 22);
+
+  SearchGrid<2> reused(c.maxn), fresh(c.maxn);
+  auto a = make_pair_list<c>();
+  auto b = make_pair_list<c>();
+  tree_search<c>(1, 3000, big.hsml, big.x, a, reused);
+  tree_search<c>(1, 500, small.hsml, small.x, a, reused);
+  tree_search<c>(1, 500, small.hsml, small.x, b, fresh);
+  EXPECT_TRUE(same_pair_lists(a, b, 500));
+}
+
+TEST(GridSearch, ThreeCloseParticlesInOneCell) {
+  constexpr Config c = plain<2>;
+  auto s = make_state<c>();
+  const double xy[3][2] = {{0.1, 0.1}, {0.2, 0.15}, {0.12, 0.3}};
+  for (int i = 1; i <= 3; ++i) {
+    s.x(1, i) = xy[i - 1][0];
+    s.x(2, i) = xy[i - 1][1];
+    s.hsml(i) = 0.5;
+  }
+  auto p = make_pair_list<c>();
+  SearchGrid<2> g(c.maxn);
+  tree_search<c>(1, 3, s.hsml, s.x, p, g);
+  ASSERT_EQ(p.niac, 3);
+  const std::pair<int, int> want[] = {{1, 3}, {1, 2}, {2, 3}};
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_EQ(p.pair_i(k), want[k - 1].first) << k;
+    EXPECT_EQ(p.pair_j(k), want[k - 1].second) << k;
+  }
+}
+
+// hsml(1) = 1 sets the cut-off 3 for every pair: particles 2 and 3 with hsml 0.5, 2.9 apart in
+// neighbouring cells, interact, with the kernel at smoothing length 1.
+TEST(GridSearch, TheFirstSmoothingLengthServesEveryPair) {
+  constexpr Config c = plain<2>;
+  auto s = make_state<c>();
+  s.x(1, 1) = -8.0, s.x(2, 1) = -8.0, s.hsml(1) = 1.0;
+  s.x(1, 2) = -1.0, s.x(2, 2) = 1.0, s.hsml(2) = 0.5;  // cells 10 wide: cell 1
+  s.x(1, 3) = 1.9, s.x(2, 3) = 1.0, s.hsml(3) = 0.5;   // cell 2
+  auto p = make_pair_list<c>();
+  SearchGrid<2> g(c.maxn);
+  tree_search<c>(1, 3, s.hsml, s.x, p, g);
+  ASSERT_EQ(p.niac, 1);
+  EXPECT_EQ(p.pair_i(1), 2);
+  EXPECT_EQ(p.pair_j(1), 3);
+  EXPECT_NE(g.gcell(1, 2), g.gcell(1, 3));
+  Vec<2> dx, dwdx;
+  dx(1) = s.x(1, 2) - s.x(1, 3);
+  dx(2) = 0.0;
+  double w = 0;
+  kernel<c>(std::sqrt(dx(1) * dx(1)), dx, 1.0, w, dwdx);
+  EXPECT_EQ(p.w(1), w);
+  EXPECT_EQ(p.dwdx(1, 1), dwdx(1));
+  EXPECT_EQ(p.countiac(1), 0);
+}
+
+TEST(GridSearch, OneParticleHasNoPairButMustLieInTheRange) {
+  constexpr Config c = plain<2>;
+  auto s = make_state<c>();
+  s.x(1, 1) = 10.0, s.x(2, 1) = -10.0, s.hsml(1) = 1.0;
+  auto p = make_pair_list<c>();
+  SearchGrid<2> g(c.maxn);
+  ConsoleCapture cap;
+  tree_search<c>(20, 1, s.hsml, s.x, p, g);
+  EXPECT_EQ(p.niac, 0);
+  EXPECT_EQ(p.countiac(1), 0);
+  EXPECT_EQ(g.gcell(1, 1), g.ngridx(1));  // the upper bound is in the last cell
+  EXPECT_EQ(g.gcell(2, 1), 1);
+  EXPECT_NE(cap.text().find(" **** Particles with no interactions: 1\n"), std::string::npos);
+
+  s.x(2, 1) = -10.5;
+  const std::string message = fatal_message([&] { tree_search<c>(1, 1, s.hsml, s.x, p, g); });
+  EXPECT_EQ(message.substr(0, message.find('\n')), " >>> ERROR <<< : Particle out of range");
+}
+
+TEST(GridSearch, ParticleOutOfRangeStopsWithThreeLinesNamingTheDirection) {
+  constexpr Config c = plain<2>;
+  auto s = make_state<c>();
+  for (int i = 1; i <= 9; ++i) s.x(1, i) = 0.1 * i, s.x(2, i) = 0.0, s.hsml(i) = 0.1;
+  s.x(1, 7) = 1.0, s.x(2, 7) = 10.5;
+  auto p = make_pair_list<c>();
+  SearchGrid<2> g(c.maxn);
+  EXPECT_EQ(fatal_message([&] { tree_search<c>(1, 9, s.hsml, s.x, p, g); }),
+            " >>> ERROR <<< : Particle out of range\n"
+            "    Particle position: x( 7 2) = 10.5\n"
+            "    Range: [xmin,xmax]( 2) =          [ -10.0, 10.0]");
+  EXPECT_EQ(p.niac, 0);
+
+  // A position that is not a number never becomes a cell.
+  s.x(2, 7) = 0.0;
+  s.x(1, 4) = std::numeric_limits<double>::quiet_NaN();
+  const std::string message = fatal_message([&] { link_list<c>(1, 9, s.hsml, s.x, p, g); });
+  EXPECT_EQ(testing::lines_of(message).at(1).substr(0, 30), "    Particle position: x( 4 1)");
+}
+
+// The list holds max_interaction pairs; the next accepted pair stops the search, after the
+// pairs before it were stored in the walk's order.
+TEST(GridSearch, CapacityStopsAtTheFirstPairBeyondIt) {
+  constexpr Config c3 = [] {
+    Config c = plain<2>;
+    c.max_interaction = 3;
+    return c;
+  }();
+  constexpr Config c2 = [] {
+    Config c = plain<2>;
+    c.max_interaction = 2;
+    return c;
+  }();
+  auto s = make_state<c3>();
+  for (int i = 1; i <= 3; ++i) s.x(1, i) = 0.01 * i, s.x(2, i) = 0.0, s.hsml(i) = 0.1;
+
+  auto full = make_pair_list<c3>();
+  SearchGrid<2> g(c3.maxn);
+  tree_search<c3>(1, 3, s.hsml, s.x, full, g);
+  EXPECT_EQ(full.niac, 3);
+
+  auto got = make_pair_list<c2>();
+  auto want = make_pair_list<c2>();
+  EXPECT_EQ(fatal_message([&] { tree_search<c2>(1, 3, s.hsml, s.x, got, g); }),
+            " >>> Error <<< : too many interactions");
+  EXPECT_EQ(fatal_message([&] { oracle::link_list<c2>(1, 3, s.hsml, s.x, want, g); }),
+            " >>> Error <<< : too many interactions");
+  EXPECT_EQ(got.niac, 2);
+  EXPECT_TRUE(same_pair_lists(got, want, 0));
+  EXPECT_EQ(got.pair_i(2), full.pair_i(2));
+  EXPECT_EQ(got.pair_j(2), full.pair_j(2));
+}
+
+// Background cells narrower than the cut-off: the box of ghsmlx cells misses pairs that interact;
+// the search finds them, exactly as the walk with a box that covers the cut-off, and the same
+// set as the direct search. ghsmlx keeps its documented value.
+TEST(GridSearch, CellsNarrowerThanTheCutOffLoseNoPair) {
+  constexpr Config c = plain<1>;
+  auto s = make_state<c>();
+  const int n = 300;  // 100 cells of 0.2
+  s.x(1, 1) = 0.19;   // cell 51
+  s.x(1, 2) = 0.41;   // cell 53, 0.22 away: inside the cut-off 0.3
+  for (int k = 3; k <= n; ++k) s.x(1, k) = 3.0 + 0.02 * (k - 3);
+  for (int k = 1; k <= n; ++k) s.hsml(k) = 0.1;
+
+  auto got = make_pair_list<c>();
+  SearchGrid<1> g(c.maxn);
+  tree_search<c>(1, n, s.hsml, s.x, got, g);
+  EXPECT_EQ(g.ghsmlx(1), 1);
+  ASSERT_GE(got.niac, 1);
+  EXPECT_EQ(got.pair_i(1), 1);
+  EXPECT_EQ(got.pair_j(1), 2);
+  expect_same_as_walk<c>(s, n, oracle::Reach::covering);
+
+  auto literal = make_pair_list<c>();
+  SearchGrid<1> g2(c.maxn);
+  oracle::link_list<c>(1, n, s.hsml, s.x, literal, g2);
+  EXPECT_LT(literal.niac, got.niac);
+  EXPECT_NE(literal.pair_j(1), 2);
+
+  auto direct = make_pair_list<c>();
+  direct_find<c>(1, n, s.hsml, s.x, direct);
+  std::set<std::pair<int, int>> a, b;
+  for (int k = 1; k <= got.niac; ++k) a.insert({got.pair_i(k), got.pair_j(k)});
+  for (int k = 1; k <= direct.niac; ++k) b.insert({direct.pair_i(k), direct.pair_j(k)});
+  EXPECT_EQ(a, b);
+}
+
+// Where the box covers the cut-off, widening it changes nothing: the delivered tube.
+TEST(GridSearch, DeliveredBoxAlreadyCoversTheCutOff) {
+  auto s = make_state<delivered_2d>();
+  const int n = testing::delivered_state(s);
+  auto literal = make_pair_list<delivered_2d>();
+  auto covering = make_pair_list<delivered_2d>();
+  SearchGrid<2> g(delivered_2d.maxn);
+  oracle::link_list<delivered_2d>(1, n, s.hsml, s.x, literal, g);
+  oracle::link_list<delivered_2d>(1, n, s.hsml, s.x, covering, g, oracle::Reach::covering);
+  EXPECT_TRUE(same_pair_lists(covering, literal, n));
+}
+
+// With all smoothing lengths equal the grid search and the direct search find the same set.
+TEST(GridSearch, SamePairSetAsTheDirectSearch) {
+  auto s = make_state<delivered_2d>();
+  const int n = testing::delivered_state(s);
+  auto grid_pairs = make_pair_list<delivered_2d>();
+  auto direct = make_pair_list<delivered_2d>();
+  SearchGrid<2> g(delivered_2d.maxn);
+  tree_search<delivered_2d>(1, n, s.hsml, s.x, grid_pairs, g);
+  direct_find<delivered_2d>(1, n, s.hsml, s.x, direct);
+  std::set<std::pair<int, int>> a, b;
+  for (int k = 1; k <= grid_pairs.niac; ++k) a.insert({grid_pairs.pair_i(k), grid_pairs.pair_j(k)});
+  for (int k = 1; k <= direct.niac; ++k) b.insert({direct.pair_i(k), direct.pair_j(k)});
+  EXPECT_EQ(a, b);
+  for (int i = 1; i <= n; ++i) ASSERT_EQ(grid_pairs.countiac(i), direct.countiac(i)) << i;
+}
+
+}  // namespace
+}  // namespace tessola
