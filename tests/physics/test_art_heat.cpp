@@ -30,16 +30,16 @@ Particles<2> hot_and_cold(V<2> v1, V<2> v2, double m2 = 0.0020) {
 TEST(ArtHeat, CompressedPair) {
   Particles<2> f = hot_and_cold({0.3, 0.0}, {-0.2, 0.1});
   Out o;
-  o.c(1) = 1.0;
-  o.c(2) = 0.8;
+  o.c(1) = 0.93;
+  o.c(2) = 0.71;
   o.run(2, f);
 
   const double m1 = 0.0025, m2 = 0.0020, rho1 = 1.0, rho2 = 0.8, h1 = 0.005, h2 = 0.006;
   const double hvcc = (-0.2 - 0.3) * 31.0 + (0.1 - 0.0) * 15.5;
   const double vcc1 = m2 * hvcc / rho2, vcc2 = m1 * hvcc / rho1;
   ASSERT_LT(vcc1, 0.0);
-  const double mui = (g1 * h1) * 1.0 + (1.0 * (h1 * h1)) * (std::abs(vcc1) - vcc1);
-  const double muj = (g1 * h2) * 0.8 + (1.0 * (h2 * h2)) * (std::abs(vcc2) - vcc2);
+  const double mui = (g1 * h1) * 0.93 + (1.0 * (h1 * h1)) * (std::abs(vcc1) - vcc1);
+  const double muj = (g1 * h2) * 0.71 + (1.0 * (h2 * h2)) * (std::abs(vcc2) - vcc2);
   const double muij = 0.5 * (mui + muj);
   const double mhsml = (h1 + h2) * 0.5, mrho = 0.5 * (rho1 + rho2);
   const double dx = 0.0 - 0.002, dy = 0.0 - 0.001;
@@ -55,10 +55,10 @@ TEST(ArtHeat, CompressedPair) {
 TEST(ArtHeat, UniformFlowLeavesOnlyTheSoundSpeedPart) {
   Particles<2> f = hot_and_cold({0.3, -0.1}, {0.3, -0.1});
   Out o;
-  o.c(1) = 1.0;
-  o.c(2) = 0.8;
+  o.c(1) = 1.13;
+  o.c(2) = 0.77;
   o.run(2, f);
-  const double muij = 0.5 * ((g1 * 0.005) * 1.0 + (g1 * 0.006) * 0.8);
+  const double muij = 0.5 * ((g1 * 0.005) * 1.13 + (g1 * 0.006) * 0.77);
   const double rr = 0.002 * 0.002 + 0.001 * 0.001, rdwdx = -0.002 * 31.0 + -0.001 * 15.5;
   const double mhsml = (0.005 + 0.006) * 0.5;
   const double h = (muij / (0.9 * (rr + g01 * (mhsml * mhsml)))) * rdwdx;

@@ -13,8 +13,8 @@ Particles<2> trio() {
   Particles<2> f;
   f.set(1, {0.0, 0.0}, {0.4, -0.1}, 0.0025, 1.0, 2.5, 1, 0.005);
   f.set(2, {0.003, 0.0}, {0.1, 0.2}, 0.0020, 0.8, 2.0, 1, 0.005);
-  f.set(3, {0.006, 0.0}, {-0.2, 0.0}, 0.0030, 0.6, 2.0, -1, 0.005);
-  f.pair(1, 2, {0.0, 0.0}, 30.0);
+  f.set(3, {0.006, 0.0}, {-0.2, 0.0}, 0.0030, 0.55, 2.0, -1, 0.005);
+  f.pair(1, 2, {0.0, 0.0}, 27.3);
   f.pair(2, 3, {0.0, 0.0}, 12.0);
   return f;
 }
@@ -28,10 +28,10 @@ TEST(AvVel, PullsTowardsTheNeighboursMeanVelocity) {
   const double v1[] = {0.4, -0.1}, v2[] = {0.1, 0.2}, v3[] = {-0.2, 0.0};
   for (int d = 1; d <= 2; ++d) {
     const double dv12 = v1[d - 1] - v2[d - 1], dv23 = v2[d - 1] - v3[d - 1];
-    const double to1 = (((2.0 * 0.0020) * dv12) / (1.0 + 0.8)) * 30.0;
-    const double to2 = (((2.0 * 0.0025) * dv12) / (1.0 + 0.8)) * 30.0;
-    const double from3 = (((2.0 * 0.0030) * dv23) / (0.8 + 0.6)) * 12.0;
-    const double to3 = (((2.0 * 0.0020) * dv23) / (0.8 + 0.6)) * 12.0;
+    const double to1 = (((2.0 * 0.0020) * dv12) / (1.0 + 0.8)) * 27.3;
+    const double to2 = (((2.0 * 0.0025) * dv12) / (1.0 + 0.8)) * 27.3;
+    const double from3 = (((2.0 * 0.0030) * dv23) / (0.8 + 0.55)) * 12.0;
+    const double to3 = (((2.0 * 0.0020) * dv23) / (0.8 + 0.55)) * 12.0;
     EXPECT_EQ(av(d, 1), eps * (0.0 - to1)) << "component " << d;
     EXPECT_EQ(av(d, 2), eps * ((0.0 + to2) - from3)) << "component " << d;
     // The boundary particle's entry is neither cleared nor scaled.

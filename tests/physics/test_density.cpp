@@ -16,14 +16,14 @@ double gaussian_w0(double h) { return 1.0 / ((h * h) * 3.1415927410125732); }
 
 // Three particles in a chain (pairs 1-2 and 2-3) and particle 4 on its own, each with its own
 // smoothing length, so that a self value taken with the wrong length shows.
-Particles<2> chain() {
+Particles<2> chain(double w12 = 8.1, double w23 = 2.1) {
   Particles<2> f;
   f.set(1, {0.0, 0.0}, {0.5, 0.0}, 0.0025, 1.0, 2.5, 1, 0.005);
   f.set(2, {0.003, 0.001}, {0.1, -0.2}, 0.0020, 0.8, 2.0, 1, 0.006);
-  f.set(3, {0.006, 0.0}, {-0.3, 0.4}, 0.0015, 0.25, 1.8, -1, 0.0055);
+  f.set(3, {0.006, 0.0}, {-0.3, 0.4}, 0.0015, 0.3, 1.8, -1, 0.0055);
   f.set(4, {0.5, 0.5}, {0.0, 0.0}, 0.0030, 0.7, 1.0, 1, 0.0045);
-  f.pair(1, 2, {-2.5, 1.25}, 7.3);
-  f.pair(2, 3, {3.5, -0.75}, 2.1);
+  f.pair(1, 2, {-2.5, 1.25}, w12);
+  f.pair(2, 3, {3.5, -0.75}, w23);
   return f;
 }
 
@@ -33,7 +33,7 @@ TEST(SumDensity, SelfValueWithOwnSmoothingLengthPlusNeighbourMasses) {
   DensityWork work(kCap);
   sum_density<summed>(4, f.s, f.pairs, work);
 
-  const double w12 = 7.3, w23 = 2.1;
+  const double w12 = 8.1, w23 = 2.1;
   const double r1 = gaussian_w0(in.hsml(1)) * in.mass(1) + in.mass(2) * w12;
   const double r2 = (gaussian_w0(in.hsml(2)) * in.mass(2) + in.mass(1) * w12) + in.mass(3) * w23;
   const double r3 = gaussian_w0(in.hsml(3)) * in.mass(3) + in.mass(2) * w23;
@@ -44,32 +44,38 @@ TEST(SumDensity, SelfValueWithOwnSmoothingLengthPlusNeighbourMasses) {
   EXPECT_EQ(f.s.rho(4), r4);  // no pair: self contribution only
 }
 
+// The kernel values run from below to far above the self values, so that the order of the
+// pair terms' operations shows in the sums.
 TEST(SumDensity, NormalisedByVolumesOfTheIncomingDensities) {
-  Particles<2> f = chain();
-  const ParticleState<2> in = f.s;
-  DensityWork work(kCap);
-  sum_density<normalised>(4, f.s, f.pairs, work);
+  const double kernel_values[][2] = {{8.1, 2.1}, {6045.4, 16635.4}, {43389.2, 48688.8}};
+  for (const auto& wk : kernel_values) {
+    const double w12 = wk[0], w23 = wk[1];
+    SCOPED_TRACE(::testing::Message() << "kernel values " << w12 << ", " << w23);
+    Particles<2> f = chain(w12, w23);
+    const ParticleState<2> in = f.s;
+    DensityWork work(kCap);
+    sum_density<normalised>(4, f.s, f.pairs, work);
 
-  const double w12 = 7.3, w23 = 2.1;
-  auto w0 = [&](int i) { return gaussian_w0(in.hsml(i)); };
-  const double wi1 = w0(1) * in.mass(1) / in.rho(1) + in.mass(2) / in.rho(2) * w12;
-  const double wi2 = (w0(2) * in.mass(2) / in.rho(2) + in.mass(1) / in.rho(1) * w12) + in.mass(3) / in.rho(3) * w23;
-  const double wi3 = w0(3) * in.mass(3) / in.rho(3) + in.mass(2) / in.rho(2) * w23;
-  const double r1 = w0(1) * in.mass(1) + in.mass(2) * w12;
-  const double r2 = (w0(2) * in.mass(2) + in.mass(1) * w12) + in.mass(3) * w23;
-  const double r3 = w0(3) * in.mass(3) + in.mass(2) * w23;
-  EXPECT_EQ(f.s.rho(1), r1 / wi1);
-  EXPECT_EQ(f.s.rho(2), r2 / wi2);
-  EXPECT_EQ(f.s.rho(3), r3 / wi3);
-  // A particle without neighbours gets its old density back (up to rounding).
-  EXPECT_TRUE(close_rel(f.s.rho(4), in.rho(4)));
+    auto w0 = [&](int i) { return gaussian_w0(in.hsml(i)); };
+    const double wi1 = w0(1) * in.mass(1) / in.rho(1) + in.mass(2) / in.rho(2) * w12;
+    const double wi2 = (w0(2) * in.mass(2) / in.rho(2) + in.mass(1) / in.rho(1) * w12) + in.mass(3) / in.rho(3) * w23;
+    const double wi3 = w0(3) * in.mass(3) / in.rho(3) + in.mass(2) / in.rho(2) * w23;
+    const double r1 = w0(1) * in.mass(1) + in.mass(2) * w12;
+    const double r2 = (w0(2) * in.mass(2) + in.mass(1) * w12) + in.mass(3) * w23;
+    const double r3 = w0(3) * in.mass(3) + in.mass(2) * w23;
+    EXPECT_EQ(f.s.rho(1), r1 / wi1);
+    EXPECT_EQ(f.s.rho(2), r2 / wi2);
+    EXPECT_EQ(f.s.rho(3), r3 / wi3);
+    // A particle without neighbours gets its old density back (up to rounding).
+    EXPECT_TRUE(close_rel(f.s.rho(4), in.rho(4)));
+  }
 }
 
 TEST(SumDensity, SwappingTheParticlesOfAPairChangesNothing) {
   Particles<2> a = chain();
   Particles<2> b = chain();
   b.pairs.niac = 0;
-  b.pair(2, 1, {2.5, -1.25}, 7.3);
+  b.pair(2, 1, {2.5, -1.25}, 8.1);
   b.pair(3, 2, {-3.5, 0.75}, 2.1);
   DensityWork work(kCap);
   sum_density<normalised>(4, a.s, a.pairs, work);

@@ -14,6 +14,7 @@ TEST(Eos, IdealGas) {
   const Case cases[] = {
       {1.0, 2.5, 0.99999994, 0.99999997},  // left state of the tube: slightly below 1 (widened gamma)
       {0.25, 1.795, 0.1795, 0.847349},     // right state
+      {0.3, 1.7, 0.204, 0.824621},
       {1.0, 0.0, 0.0, 0.0},                // no internal energy: no pressure, no sound
   };
   for (const Case& k : cases) {

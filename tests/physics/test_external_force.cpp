@@ -57,11 +57,11 @@ TEST(ExtForce, WallRepulsionPushesOnlyCloseRealParticles) {
   Particles<2> f;
   const double half = rr0 / 2;
   f.set(1, {half, 0.0}, {0.0, 0.0}, 1.0, 1.0, 1.0, 1, 0.01);       // rr0 / 2 from particle 5
-  f.set(2, {1.0 + rr0, 0.0}, {0.0, 0.0}, 1.0, 1.0, 1.0, 1, 0.01);  // exactly rr0 from particle 6
+  f.set(2, {rr0, 1.0}, {0.0, 0.0}, 1.0, 1.0, 1.0, 1, 0.01);       // exactly rr0 from particle 6
   f.set(3, {half, 0.001}, {0.0, 0.0}, 1.0, 1.0, 1.0, 1, 0.01);     // real neighbour of particle 1
   f.set(4, {2.0, 2.0}, {0.0, 0.0}, 1.0, 1.0, 1.0, 1, 0.01);        // on top of particle 7
   f.set(5, {0.0, 0.0}, {0.0, 0.0}, 1.0, 1.0, 1.0, -1, 0.01);
-  f.set(6, {1.0, 0.0}, {0.0, 0.0}, 1.0, 1.0, 1.0, -1, 0.01);
+  f.set(6, {0.0, 1.0}, {0.0, 0.0}, 1.0, 1.0, 1.0, -1, 0.01);
   f.set(7, {2.0, 2.0}, {0.0, 0.0}, 1.0, 1.0, 1.0, -1, 0.01);
   f.pair(1, 5, {0.0, 0.0});
   f.pair(2, 6, {0.0, 0.0});

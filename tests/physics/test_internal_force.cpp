@@ -43,34 +43,43 @@ Particles<D> gas_pair(int type1 = 1, int type2 = 1) {
   V<D> a{}, b{}, c{}, g{};
   for (int d = 0; d < D; ++d) a[d] = x2[d], b[d] = v1[d], c[d] = v2[d], g[d] = dw[d];
   f.set(1, V<D>{}, b, 0.0025, 1.0, 2.5, type1, 0.005);
-  f.set(2, a, c, 0.0020, 0.8, 2.0, type2, 0.005);
+  f.set(2, a, c, 0.0020, 0.8, 1.25, type2, 0.005);
   f.pair(1, 2, g);
   return f;
 }
 
+// Densities of the pair in the literal tests: the orders of the divisions by rho^2 show only
+// for some values, so each test runs a few.
+constexpr double kDensities[][2] = {{1.0, 0.8}, {0.3, 0.55}, {0.65, 1.15}, {0.55, 1.45}};
+
 TEST(IntForce, DeliveredFormOnAPair) {
-  Particles<2> f = gas_pair<2>();
-  Rates<2> r;
-  r.run<delivered>(2, f);
+  for (const auto& rho : kDensities) {
+    SCOPED_TRACE(::testing::Message() << "densities " << rho[0] << ", " << rho[1]);
+    Particles<2> f = gas_pair<2>();
+    f.s.rho(1) = rho[0];
+    f.s.rho(2) = rho[1];
+    Rates<2> r;
+    r.run<delivered>(2, f);
 
-  const double p1 = (gm1 * 1.0) * 2.5, p2 = (gm1 * 0.8) * 2.0;
-  EXPECT_EQ(f.s.p(1), p1);
-  EXPECT_EQ(f.s.p(2), p2);
-  EXPECT_EQ(r.c(1), std::sqrt(gm1 * 2.5));
-  EXPECT_EQ(r.c(2), std::sqrt(gm1 * 2.0));
+    const double p1 = (gm1 * rho[0]) * 2.5, p2 = (gm1 * rho[1]) * 1.25;
+    EXPECT_EQ(f.s.p(1), p1);
+    EXPECT_EQ(f.s.p(2), p2);
+    EXPECT_EQ(r.c(1), std::sqrt(gm1 * 2.5));
+    EXPECT_EQ(r.c(2), std::sqrt(gm1 * 1.25));
 
-  const double pij = p1 / (1.0 * 1.0) + p2 / (0.8 * 0.8);
-  const double h1 = -pij * 31.0, h2 = -pij * 15.5;
-  const double he = (-0.2 - 0.3) * h1 + (0.05 - -0.1) * h2;
-  EXPECT_EQ(r.dvxdt(1, 1), 0.0020 * h1);
-  EXPECT_EQ(r.dvxdt(2, 1), 0.0020 * h2);
-  EXPECT_EQ(r.dvxdt(1, 2), -(0.0025 * h1));
-  EXPECT_EQ(r.dvxdt(2, 2), -(0.0025 * h2));
-  EXPECT_EQ(r.dedt(1), 0.5 * (0.0020 * he));
-  EXPECT_EQ(r.dedt(2), 0.5 * (0.0025 * he));
-  EXPECT_EQ(r.tdsdt(1), 0.0);
-  EXPECT_EQ(r.tdsdt(2), 0.0);
-  EXPECT_GT(he, 0.0);  // compression heats
+    const double pij = p1 / (rho[0] * rho[0]) + p2 / (rho[1] * rho[1]);
+    const double h1 = -pij * 31.0, h2 = -pij * 15.5;
+    const double he = (-0.2 - 0.3) * h1 + (0.05 - -0.1) * h2;
+    EXPECT_EQ(r.dvxdt(1, 1), 0.0020 * h1);
+    EXPECT_EQ(r.dvxdt(2, 1), 0.0020 * h2);
+    EXPECT_EQ(r.dvxdt(1, 2), -(0.0025 * h1));
+    EXPECT_EQ(r.dvxdt(2, 2), -(0.0025 * h2));
+    EXPECT_EQ(r.dedt(1), 0.5 * (0.0020 * he));
+    EXPECT_EQ(r.dedt(2), 0.5 * (0.0025 * he));
+    EXPECT_EQ(r.tdsdt(1), 0.0);
+    EXPECT_EQ(r.tdsdt(2), 0.0);
+    EXPECT_GT(he, 0.0);  // compression heats
+  }
 }
 
 TEST(IntForce, FirstFormOnAPair) {
@@ -79,7 +88,7 @@ TEST(IntForce, FirstFormOnAPair) {
   Rates<2> r;
   r.run<ff1>(2, f);
 
-  const double p1 = (gm1 * 1.0) * 2.5, p2 = (gm1 * 0.8) * 2.0;
+  const double p1 = (gm1 * 1.0) * 2.5, p2 = (gm1 * 0.8) * 1.25;
   const double rhoij = 1.0 / (1.0 * 0.8);
   const double h1 = -(p1 + p2) * 31.0, h2 = -(p1 + p2) * 15.5;
   const double he = ((-0.2 - 0.3) * h1 + (0.05 - -0.1) * h2) * rhoij;
@@ -92,39 +101,46 @@ TEST(IntForce, FirstFormOnAPair) {
 // The viscous terms written out for two particles in two dimensions, second form.
 TEST(IntForce, ViscousStressSecondFormTwoDimensions) {
   constexpr Config visc = force_config<2, 2, true>;
-  Particles<2> f = gas_pair<2>();
-  Rates<2> r;
-  r.eta(1) = 0.7;
-  r.eta(2) = 0.3;
-  r.run<visc>(2, f);
+  const double etas[][2] = {{43.0, 17.0}, {0.7, 0.3}, {5.1, 91.0}, {13.0, 2.9}};
+  for (int c = 0; c < 4; ++c) {
+    const double rho1 = kDensities[c][0], rho2 = kDensities[c][1], eta1 = etas[c][0], eta2 = etas[c][1];
+    SCOPED_TRACE(::testing::Message() << "case " << c);
+    Particles<2> f = gas_pair<2>();
+    f.s.rho(1) = rho1;
+    f.s.rho(2) = rho2;
+    Rates<2> r;
+    r.eta(1) = eta1;
+    r.eta(2) = eta2;
+    r.run<visc>(2, f);
 
-  const double m1 = 0.0025, m2 = 0.0020, rho1 = 1.0, rho2 = 0.8, w1 = 31.0, w2 = 15.5;
-  const double dv1 = -0.2 - 0.3, dv2 = 0.05 - -0.1;
-  const double hxx = two_thirds * (2.0 * dv1 * w1 - dv2 * w2);
-  const double hxy = dv1 * w2 + dv2 * w1;
-  const double hyy = two_thirds * (2.0 * dv2 * w2 - dv1 * w1);
-  // strain rates of particle 1 (from particle 2) and of particle 2 (from particle 1)
-  const double txx1 = m2 * hxx / rho2, txy1 = m2 * hxy / rho2, tyy1 = m2 * hyy / rho2;
-  const double txx2 = m1 * hxx / rho1, txy2 = m1 * hxy / rho1, tyy2 = m1 * hyy / rho1;
-  const double tds1 = ((0.5 * 0.7) / rho1) * (txx1 * txx1 + 2.0 * txy1 * txy1 + tyy1 * tyy1);
-  const double tds2 = ((0.5 * 0.3) / rho2) * (txx2 * txx2 + 2.0 * txy2 * txy2 + tyy2 * tyy2);
-  EXPECT_EQ(r.tdsdt(1), tds1);
-  EXPECT_EQ(r.tdsdt(2), tds2);
-  EXPECT_GT(tds1, 0.0);
+    const double m1 = 0.0025, m2 = 0.0020, w1 = 31.0, w2 = 15.5;
+    const double dv1 = -0.2 - 0.3, dv2 = 0.05 - -0.1;
+    const double hxx = two_thirds * (2.0 * dv1 * w1 - dv2 * w2);
+    const double hxy = dv1 * w2 + dv2 * w1;
+    const double hyy = two_thirds * (2.0 * dv2 * w2 - dv1 * w1);
+    // strain rates of particle 1 (from particle 2) and of particle 2 (from particle 1)
+    const double txx1 = m2 * hxx / rho2, txy1 = m2 * hxy / rho2, tyy1 = m2 * hyy / rho2;
+    const double txx2 = m1 * hxx / rho1, txy2 = m1 * hxy / rho1, tyy2 = m1 * hyy / rho1;
+    const double tds1 = ((0.5 * eta1) / rho1) * (txx1 * txx1 + 2.0 * txy1 * txy1 + tyy1 * tyy1);
+    const double tds2 = ((0.5 * eta2) / rho2) * (txx2 * txx2 + 2.0 * txy2 * txy2 + tyy2 * tyy2);
+    EXPECT_EQ(r.tdsdt(1), tds1);
+    EXPECT_EQ(r.tdsdt(2), tds2);
+    EXPECT_GT(tds1, 0.0);
 
-  auto S = [&](double ti, double tj) { return 0.7 * ti / (rho1 * rho1) + 0.3 * tj / (rho2 * rho2); };
-  const double sxx = S(txx1, txx2), sxy = S(txy1, txy2), syy = S(tyy1, tyy2);
-  const double pij = (gm1 * 1.0) * 2.5 / (rho1 * rho1) + (gm1 * 0.8) * 2.0 / (rho2 * rho2);
-  const double hp1 = -pij * w1, hp2 = -pij * w2;
-  const double he = dv1 * hp1 + dv2 * hp2;  // pressure term only
-  const double h1 = hp1 + (sxx * w1 + sxy * w2);
-  const double h2 = hp2 + (sxy * w1 + syy * w2);
-  EXPECT_EQ(r.dvxdt(1, 1), m2 * h1);
-  EXPECT_EQ(r.dvxdt(2, 1), m2 * h2);
-  EXPECT_EQ(r.dvxdt(1, 2), -(m1 * h1));
-  EXPECT_EQ(r.dvxdt(2, 2), -(m1 * h2));
-  EXPECT_EQ(r.dedt(1), tds1 + 0.5 * (m2 * he));
-  EXPECT_EQ(r.dedt(2), tds2 + 0.5 * (m1 * he));
+    auto S = [&](double ti, double tj) { return eta1 * ti / (rho1 * rho1) + eta2 * tj / (rho2 * rho2); };
+    const double sxx = S(txx1, txx2), sxy = S(txy1, txy2), syy = S(tyy1, tyy2);
+    const double pij = (gm1 * rho1) * 2.5 / (rho1 * rho1) + (gm1 * rho2) * 1.25 / (rho2 * rho2);
+    const double hp1 = -pij * w1, hp2 = -pij * w2;
+    const double he = dv1 * hp1 + dv2 * hp2;  // pressure term only
+    const double h1 = hp1 + (sxx * w1 + sxy * w2);
+    const double h2 = hp2 + (sxy * w1 + syy * w2);
+    EXPECT_EQ(r.dvxdt(1, 1), m2 * h1);
+    EXPECT_EQ(r.dvxdt(2, 1), m2 * h2);
+    EXPECT_EQ(r.dvxdt(1, 2), -(m1 * h1));
+    EXPECT_EQ(r.dvxdt(2, 2), -(m1 * h2));
+    EXPECT_EQ(r.dedt(1), tds1 + 0.5 * (m2 * he));
+    EXPECT_EQ(r.dedt(2), tds2 + 0.5 * (m1 * he));
+  }
 }
 
 // The viscous terms written out for two particles in three dimensions, first form: pins which
@@ -133,8 +149,8 @@ TEST(IntForce, ViscousStressFirstFormThreeDimensions) {
   constexpr Config visc = force_config<3, 1, true>;
   Particles<3> f = gas_pair<3>();
   Rates<3> r;
-  r.eta(1) = 0.7;
-  r.eta(2) = 0.3;
+  r.eta(1) = 43.0;
+  r.eta(2) = 17.0;
   r.run<visc>(2, f);
 
   const double m1 = 0.0025, m2 = 0.0020, rho1 = 1.0, rho2 = 0.8;
@@ -152,14 +168,14 @@ TEST(IntForce, ViscousStressFirstFormThreeDimensions) {
   auto tt = [](double xx, double xy, double xz, double yy, double yz, double zz) {
     return xx * xx + 2.0 * xy * xy + 2.0 * xz * xz + yy * yy + 2.0 * yz * yz + zz * zz;
   };
-  const double tds1 = ((0.5 * 0.7) / rho1) * tt(t1(hxx), t1(hxy), t1(hxz), t1(hyy), t1(hyz), t1(hzz));
-  const double tds2 = ((0.5 * 0.3) / rho2) * tt(t2(hxx), t2(hxy), t2(hxz), t2(hyy), t2(hyz), t2(hzz));
+  const double tds1 = ((0.5 * 43.0) / rho1) * tt(t1(hxx), t1(hxy), t1(hxz), t1(hyy), t1(hyz), t1(hzz));
+  const double tds2 = ((0.5 * 17.0) / rho2) * tt(t2(hxx), t2(hxy), t2(hxz), t2(hyy), t2(hyz), t2(hzz));
   EXPECT_EQ(r.tdsdt(1), tds1);
   EXPECT_EQ(r.tdsdt(2), tds2);
 
-  auto S = [&](double h) { return 0.7 * t1(h) + 0.3 * t2(h); };
+  auto S = [&](double h) { return 43.0 * t1(h) + 17.0 * t2(h); };
   const double sxx = S(hxx), sxy = S(hxy), sxz = S(hxz), syy = S(hyy), syz = S(hyz), szz = S(hzz);
-  const double p12 = (gm1 * 1.0) * 2.5 + (gm1 * 0.8) * 2.0;
+  const double p12 = (gm1 * 1.0) * 2.5 + (gm1 * 0.8) * 1.25;
   const double rhoij = 1.0 / (rho1 * rho2);
   double hp[3], he = 0.0;
   for (int d = 0; d < 3; ++d) {
@@ -272,7 +288,7 @@ void check_pair_properties() {
       for (int d = 1; d <= D; ++d) EXPECT_EQ(r.dvxdt(d, i), 0.0);
       EXPECT_EQ(r.dedt(i), r.tdsdt(i));
     }
-    EXPECT_EQ(f.s.p(2), (gm1 * 0.8) * 2.0);
+    EXPECT_EQ(f.s.p(2), (gm1 * 0.8) * 1.25);
   }
 
   // Equal velocities under a pressure difference: forces but no energy exchange, no strain.
