@@ -160,8 +160,9 @@ void int_force(int n, ParticleState<C.dim>& s, const Arr<double>& eta, const Pai
       pij = s.p(i) / (s.rho(i) * s.rho(i)) + s.p(j) / (s.rho(j) * s.rho(j));
     }
 
-    // Viscous stress factors S(ab) of the pair: eta t of both particles, over rho^2 in form 2.
-    [[maybe_unused]] double sxx = 0.0, sxy = 0.0, syy = 0.0, sxz = 0.0, syz = 0.0, szz = 0.0;
+    // Viscous stress term of each component: sum over b of S(ab) dW(b), where S(ab) is eta t(ab)
+    // of both particles (over rho^2 in form 2).
+    [[maybe_unused]] Vec<D> viscous_term;
     if constexpr (viscous) {
       auto stress = [&](const Arr<double>& t) {
         if constexpr (C.force_form == 1) {
@@ -170,15 +171,18 @@ void int_force(int n, ParticleState<C.dim>& s, const Arr<double>& eta, const Pai
           return eta(i) * t(i) / (s.rho(i) * s.rho(i)) + eta(j) * t(j) / (s.rho(j) * s.rho(j));
         }
       };
-      sxx = stress(txx);
-      if constexpr (D >= 2) {
-        sxy = stress(txy);
-        syy = stress(tyy);
-      }
-      if constexpr (D == 3) {
-        sxz = stress(txz);
-        syz = stress(tyz);
-        szz = stress(tzz);
+      if constexpr (D == 1) {
+        viscous_term(1) = stress(txx) * dw[0];
+      } else if constexpr (D == 2) {
+        const double sxx = stress(txx), sxy = stress(txy), syy = stress(tyy);
+        viscous_term(1) = sxx * dw[0] + sxy * dw[1];
+        viscous_term(2) = sxy * dw[0] + syy * dw[1];
+      } else {
+        const double sxx = stress(txx), sxy = stress(txy), sxz = stress(txz);
+        const double syy = stress(tyy), syz = stress(tyz), szz = stress(tzz);
+        viscous_term(1) = sxx * dw[0] + sxy * dw[1] + sxz * dw[2];
+        viscous_term(2) = sxy * dw[0] + syy * dw[1] + syz * dw[2];
+        viscous_term(3) = sxz * dw[0] + syz * dw[1] + szz * dw[2];
       }
     }
 
@@ -186,20 +190,7 @@ void int_force(int n, ParticleState<C.dim>& s, const Arr<double>& eta, const Pai
       double h = -pij * dw[d - 1];
       // The energy exchange takes the pressure term alone.
       he += (s.vx(d, j) - s.vx(d, i)) * h;
-      if constexpr (viscous) {
-        double term;
-        if (d == 1) {
-          term = sxx * dw[0];
-          if constexpr (D >= 2) term = term + sxy * dw[1];
-          if constexpr (D == 3) term = term + sxz * dw[2];
-        } else if (d == 2) {
-          term = sxy * dw[0] + syy * dw[1];
-          if constexpr (D == 3) term = term + syz * dw[2];
-        } else {
-          term = sxz * dw[0] + syz * dw[1] + szz * dw[2];
-        }
-        h += term;
-      }
+      if constexpr (viscous) h += viscous_term(d);
       if constexpr (C.force_form == 1) h = h * rhoij;
       dvxdt(d, i) += s.mass(j) * h;
       dvxdt(d, j) -= s.mass(i) * h;
