@@ -1,0 +1,93 @@
+// Density of every particle from the interaction-pair list, in one of two ways:
+//
+//   sum_density   the density itself, as the kernel-weighted sum of the neighbours' masses plus
+//                 the particle's own contribution (optionally normalised by the kernel-weighted
+//                 sum of the neighbours' volumes);
+//   con_density   the rate of change of the density from the continuity equation, which the
+//                 integrator then advances in time.
+//
+// Both treat real and boundary particles alike and never look at the particle type. In a pair k,
+// i = pair_i(k) is the first particle, j = pair_j(k) the second, and dwdx(., k) is the kernel
+// gradient with respect to the position of i.
+#pragma once
+
+#include "solver/driver/array.hpp"
+#include "solver/driver/param.hpp"
+#include "solver/driver/state.hpp"
+#include "solver/search/kernel.hpp"
+
+namespace tessola {
+
+// Scratch array of sum_density, owned by the caller.
+struct DensityWork {
+  explicit DensityWork(int maxn) : wi("wi", maxn) {}
+  Arr<double> wi;  // normaliser: kernel-weighted sum of the neighbours' volumes, own one included
+};
+
+// Summation density for particles 1..n. Overwrites s.rho(1..n); with density_normalisation the
+// incoming densities are read first, for the volumes of the normaliser.
+//
+// The self contribution uses the particle's own smoothing length; the pair contributions use the
+// kernel values stored in the pair list, whatever smoothing length the search gave them.
+template <Config C>
+void sum_density(int n, ParticleState<C.dim>& s, const PairList<C.dim>& pairs, DensityWork& work) {
+  const Vec<C.dim> zero{};  // difference vector of a particle with itself
+  Vec<C.dim> unused_gradient;
+  double w0 = 0.0;
+
+  // 1. Normaliser, from the incoming densities. It must be complete before they are overwritten.
+  if constexpr (C.density_normalisation) {
+    Arr<double>& wi = work.wi;
+    for (int i = 1; i <= n; ++i) {
+      kernel<C>(0.0, zero, s.hsml(i), w0, unused_gradient);
+      wi(i) = w0 * s.mass(i) / s.rho(i);
+    }
+    for (int k = 1; k <= pairs.niac; ++k) {
+      const int i = pairs.pair_i(k);
+      const int j = pairs.pair_j(k);
+      wi(i) += s.mass(j) / s.rho(j) * pairs.w(k);
+      wi(j) += s.mass(i) / s.rho(i) * pairs.w(k);
+    }
+  } else {
+    (void)work;
+  }
+
+  // 2. Density: own contribution, then both ends of every pair.
+  for (int i = 1; i <= n; ++i) {
+    kernel<C>(0.0, zero, s.hsml(i), w0, unused_gradient);
+    s.rho(i) = w0 * s.mass(i);
+  }
+  for (int k = 1; k <= pairs.niac; ++k) {
+    const int i = pairs.pair_i(k);
+    const int j = pairs.pair_j(k);
+    s.rho(i) += s.mass(j) * pairs.w(k);
+    s.rho(j) += s.mass(i) * pairs.w(k);
+  }
+
+  // 3. Normalisation.
+  if constexpr (C.density_normalisation) {
+    for (int i = 1; i <= n; ++i) s.rho(i) = s.rho(i) / work.wi(i);
+  }
+}
+
+// Continuity density: drhodt(i) = sum over the neighbours j of mass(j) (v(i) - v(j)) . grad_i W
+// for particles 1..n. The velocity difference is first minus second, so both ends of a pair
+// receive a contribution of the same sign and the order within the pair does not matter.
+template <Config C>
+void con_density(int n, const ParticleState<C.dim>& s, const PairList<C.dim>& pairs, Arr<double>& drhodt) {
+  for (int i = 1; i <= n; ++i) drhodt(i) = 0.0;
+
+  for (int k = 1; k <= pairs.niac; ++k) {
+    const int i = pairs.pair_i(k);
+    const int j = pairs.pair_j(k);
+    double vcc = 0.0;
+    for (int d = 1; d <= C.dim; ++d) {
+      const double dvx = s.vx(d, i) - s.vx(d, j);
+      vcc += dvx * pairs.dwdx(d, k);
+    }
+    drhodt(i) += s.mass(j) * vcc;
+    drhodt(j) += s.mass(i) * vcc;
+  }
+}
+
+}  // namespace tessola

@@ -1,0 +1,62 @@
+// External forces: a constant gravity and a short-range repulsion that keeps real particles off
+// boundary particles (a Lennard-Jones-like wall force).
+//
+// Gravity acts on the last coordinate: the second in two dimensions, the third in three. A
+// one-dimensional tube has no transverse direction, so gravity needs at least two dimensions
+// (checked when the routine is built).
+//
+// The repulsion on a real particle i from a boundary particle j at distance r < r0 = 0.0025 is
+//   a(i) += dd x_ij ((r0/r)^9.5 - (r0/r)^4) / r^2,    dd = 0.001, x_ij = x(i) - x(j),
+// positive below r0 and zero at r0; only the real particle is pushed.
+#pragma once
+
+#include <cmath>
+
+#include "solver/driver/array.hpp"
+#include "solver/driver/param.hpp"
+#include "solver/driver/state.hpp"
+
+namespace tessola {
+
+// Clears and writes dvxdt for particles 1..n (real plus boundary).
+template <Config C>
+void ext_force(int n, const ParticleState<C.dim>& s, const PairList<C.dim>& pairs, Arr2<double, C.dim>& dvxdt) {
+  constexpr int D = C.dim;
+  static_assert(!C.gravity || D >= 2, "gravity acts on the last, transverse coordinate: it needs dim >= 2");
+  constexpr double g = sp(-9.8f);
+  constexpr double rr0 = sp(0.0025f);  // range of the wall repulsion
+  constexpr double dd = sp(0.001f);    // strength of the wall repulsion
+  constexpr double p1 = 9.5;
+  constexpr double p2 = 4.0;
+
+  for (int i = 1; i <= n; ++i)
+    for (int d = 1; d <= D; ++d) dvxdt(d, i) = 0.0;
+
+  if constexpr (C.gravity) {
+    for (int i = 1; i <= n; ++i) dvxdt(D, i) = g;
+  }
+
+  if constexpr (C.wall_repulsion) {
+    // Only pairs of a real particle (first) and a boundary particle (second). The pair searches
+    // list the lower particle number first and boundary particles follow the real ones.
+    for (int k = 1; k <= pairs.niac; ++k) {
+      const int i = pairs.pair_i(k);
+      const int j = pairs.pair_j(k);
+      if (!(s.itype(i) > 0 && s.itype(j) < 0)) continue;
+      Vec<D> dx;
+      double rr = 0.0;
+      for (int d = 1; d <= D; ++d) {
+        dx(d) = s.x(d, i) - s.x(d, j);
+        rr += dx(d) * dx(d);
+      }
+      rr = std::sqrt(rr);
+      // A real particle exactly on a boundary particle has no direction to be pushed in (and the
+      // force would be infinite): the pair is skipped.
+      if (rr == 0.0 || !(rr < rr0)) continue;
+      const double f = (std::pow(rr0 / rr, p1) - std::pow(rr0 / rr, p2)) / (rr * rr);
+      for (int d = 1; d <= D; ++d) dvxdt(d, i) += (dd * dx(d)) * f;
+    }
+  }
+}
+
+}  // namespace tessola

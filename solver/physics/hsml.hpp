@@ -1,0 +1,79 @@
+// Smoothing-length update: adapts hsml of the real particles to the flow so that each keeps
+// roughly the same number of neighbours. The rule is chosen by h_update:
+//   0  none;
+//   1  from the particle volume, hsml = 0.8 sqrt(mass / rho);
+//   2  from the velocity divergence, dh/dt = (h / 2) div v, advanced over the time step;
+//   3  two-state, hsml = 0.0025 sqrt(rho0 / rho), rho0 = 1 for the first half of the particles
+//      and 0.25 for the second half (the two gases of the two-dimensional tube).
+// Boundary particles keep the smoothing lengths their boundary routine gave them.
+#pragma once
+
+#include <cmath>
+
+#include "solver/driver/array.hpp"
+#include "solver/driver/param.hpp"
+#include "solver/driver/state.hpp"
+
+namespace tessola {
+
+// Adds the SPH velocity divergence of every pair to both particles:
+//   vcc(i) += m(j)/rho(j) (v(j) - v(i)) . grad_i W,   vcc(j) += m(i)/rho(i) (same product),
+// with the velocity difference second minus first. The caller clears vcc first. Shared by the
+// smoothing-length update and the artificial heat.
+template <int D>
+void add_velocity_divergence(const ParticleState<D>& s, const PairList<D>& pairs, Arr<double>& vcc) {
+  for (int k = 1; k <= pairs.niac; ++k) {
+    const int i = pairs.pair_i(k);
+    const int j = pairs.pair_j(k);
+    double hvcc = 0.0;
+    for (int d = 1; d <= D; ++d) {
+      const double dvx = s.vx(d, j) - s.vx(d, i);
+      hvcc += dvx * pairs.dwdx(d, k);
+    }
+    vcc(i) += s.mass(j) * hvcc / s.rho(j);
+    vcc(j) += s.mass(i) * hvcc / s.rho(i);
+  }
+}
+
+// Scratch arrays of the divergence rule, owned by the caller.
+struct HUpgradeWork {
+  explicit HUpgradeWork(int maxn) : vcc("vcc", maxn), dhsml("dhsml", maxn) {}
+  Arr<double> vcc;    // velocity divergence
+  Arr<double> dhsml;  // rate of change of the smoothing length
+};
+
+// Overwrites s.hsml(1..ntotal), the real particles only. The pair list may include boundary
+// particles: they contribute to the divergence of their real neighbours, and what their own
+// entries of the divergence receive is never read.
+template <Config C>
+void h_upgrade(double dt, int ntotal, ParticleState<C.dim>& s, const PairList<C.dim>& pairs, HUpgradeWork& work) {
+  static_assert(C.h_update >= 0 && C.h_update <= 3, "h_update must be 0, 1, 2 or 3");
+  if constexpr (C.h_update == 0) {
+    (void)dt, (void)ntotal, (void)s, (void)pairs, (void)work;
+    return;
+  } else if constexpr (C.h_update == 1) {
+    (void)dt, (void)pairs, (void)work;
+    constexpr double factor = sp(0.8f);
+    for (int i = 1; i <= ntotal; ++i) s.hsml(i) = factor * std::sqrt(s.mass(i) / s.rho(i));
+  } else if constexpr (C.h_update == 2) {
+    Arr<double>& vcc = work.vcc;
+    Arr<double>& dhsml = work.dhsml;
+    for (int i = 1; i <= ntotal; ++i) vcc(i) = 0.0;
+    add_velocity_divergence(s, pairs, vcc);
+    for (int i = 1; i <= ntotal; ++i) {
+      dhsml(i) = (s.hsml(i) * 0.5) * vcc(i);
+      // A step that would make the smoothing length zero or negative is not taken: the old
+      // value is kept exactly (subtracting the step again could round, even to zero).
+      const double advanced = s.hsml(i) + dt * dhsml(i);
+      if (!(advanced <= 0.0)) s.hsml(i) = advanced;
+    }
+  } else {
+    (void)dt, (void)pairs, (void)work;
+    constexpr double h0 = sp(0.0025f);  // initial particle spacing of the two-dimensional tube
+    const int half = ntotal / 2;
+    for (int i = 1; i <= half; ++i) s.hsml(i) = h0 * std::sqrt(1.0 / s.rho(i));
+    for (int i = half + 1; i <= ntotal; ++i) s.hsml(i) = h0 * std::sqrt(0.25 / s.rho(i));
+  }
+}
+
+}  // namespace tessola
