@@ -268,7 +268,8 @@ std::string data_text(const Comparison& c, const ExactSolution& exact, const Par
 }
 
 std::string profile_text(const ExactSolution& exact, double x_from, double x_to, int points) {
-  // (x, speed) pairs; the speed is sampled directly where a point sits on a wave edge.
+  // Points of the line; at a wave edge the state is sampled at the edge speed itself (both
+  // one-sided states at a discontinuity, ordered left side first).
   struct Point {
     double x;
     int order;  // at equal x: left-side state first
