@@ -21,8 +21,9 @@ build:
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-run: build
-	@BUILD=$(BUILD) STEPS=$(STEPS) tools/run_shock_tube.sh
+# The run script builds the three programs it needs (tessola, bralin, sph_compare) itself.
+run:
+	@BUILD=$(BUILD) STEPS=$(STEPS) PARAM="$(PARAM)" JOBS=$(JOBS) SANITIZE=$(SANITIZE) tools/run_shock_tube.sh
 
 bench: build
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks

@@ -1,0 +1,293 @@
+// The comparison against states it must judge exactly: particles on the exact solution, known
+// perturbations of one quantity, the wave positions of the exact solution, and the location of
+// shocks and contacts in shifted, smeared and scattered densities.
+#include <cmath>
+#include <numeric>
+
+#include "tools/compare/comparison.hpp"
+#include "tools_fixture.hpp"
+
+namespace sph_compare {
+namespace {
+
+using testing::on_exact_solution;
+using testing::Particle;
+using testing::ScratchDir;
+using testing::triple_text;
+using testing::Tube;
+using testing::write_triple;
+
+ShockTube tube_of(const Tube& t) {
+  ShockTube s;
+  s.left = t.left;
+  s.right = t.right;
+  s.gamma = t.gamma;
+  s.diaphragm = t.diaphragm;
+  return s;
+}
+
+// Writes the particles as a result triple, reads it back and compares it with `setup`.
+Comparison compare_through_files(const std::vector<Particle>& particles, double time, const ShockTube& setup) {
+  ScratchDir dir;
+  char time_text[40];
+  std::snprintf(time_text, sizeof time_text, "%.17g", time);
+  write_triple(dir, triple_text(particles, time_text));
+  const ParticleSet set = read_particle_set(result_files_in(dir.path()));
+  return compare(set, ExactSolution(setup, set.time));
+}
+
+// The values written to the files carry eight significant digits: the relative error of
+// particles on the exact solution is that rounding (at most half a unit of the eighth digit of
+// a mantissa from 0.1 to 1) and nothing more.
+constexpr double field_rounding = 5.0e-8;
+
+TEST(OnTheExactSolution, EveryNormIsTheRoundingOfTheFieldOnly) {
+  struct Case {
+    const char* what;
+    Tube tube;
+  };
+  Tube mirrored;  // the dense gas on the right: a left shock and a right rarefaction
+  mirrored.left = {0.25f, 0.0f, 0.1795f};
+  mirrored.right = {1.0f, 0.0f, 1.0f};
+  Tube moved;
+  moved.diaphragm = 0.1;
+  moved.time = 0.1;
+  Tube colliding;  // two streams running into each other: two shocks
+  colliding.left = {1.0f, 0.5f, 1.0f};
+  colliding.right = {0.5f, -0.5f, 0.4f};
+  colliding.gamma = 5.0f / 3.0f;
+  Tube initial;
+  initial.time = 0.0;
+  const Case cases[] = {{"the delivered tube at t = 0.2", Tube{}},
+                        {"mirrored states", mirrored},
+                        {"diaphragm at 0.1, t = 0.1", moved},
+                        {"two shocks, gamma 5/3", colliding},
+                        {"the initial state at t = 0", initial}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto particles = on_exact_solution(c.tube);
+    const Comparison r = compare_through_files(particles, c.tube.time, tube_of(c.tube));
+    EXPECT_EQ(r.real_particles, 3200);
+    for (int q = 0; q < quantity_count; ++q) {
+      SCOPED_TRACE(quantity_label(q));
+      const Norms& n = r.norms[static_cast<std::size_t>(q)];
+      const double scale = std::max(n.max_exact, 1.0);
+      EXPECT_LE(n.linf, field_rounding * scale);
+      EXPECT_LE(n.l2, n.linf);
+      EXPECT_LE(n.l1, n.l2);
+    }
+  }
+}
+
+TEST(OnTheExactSolution, LargestExactValuesAreThoseOfTheDeliveredTube) {
+  const Comparison r = compare_through_files(on_exact_solution(Tube{}), 0.2, ShockTube{});
+  EXPECT_NEAR(r.norms[density].max_exact, 1.0, 1e-7);
+  EXPECT_NEAR(r.norms[velocity].max_exact, 0.673103, 1e-6);  // u* of the star region
+  EXPECT_NEAR(r.norms[pressure].max_exact, 1.0, 1e-7);
+  EXPECT_NEAR(r.norms[energy].max_exact, 2.5, 1e-6);  // the left gas: 1 / (0.4 * 1)
+}
+
+TEST(KnownPerturbation, GivesTheNormsOfThePerturbation) {
+  const std::vector<Particle> base = on_exact_solution(Tube{});
+  const double n = static_cast<double>(base.size());
+  double mean_p = 0.0;
+  for (const Particle& q : base) mean_p += q.p;
+  mean_p /= n;
+
+  struct Case {
+    const char* what;
+    int quantity;
+    std::function<void(std::size_t, Particle&)> change;
+    double l1, l2, linf;
+  };
+  const Case cases[] = {
+      {"density + 0.01 everywhere", density, [](std::size_t, Particle& q) { q.rho += 0.01; }, 0.01, 0.01, 0.01},
+      {"x-velocity + 0.02 on every other particle", velocity,
+       [](std::size_t k, Particle& q) {
+         if (k % 2 == 0) q.vx += 0.02;
+       },
+       0.01, 0.02 / std::sqrt(2.0), 0.02},
+      {"pressure 1% high everywhere", pressure, [](std::size_t, Particle& q) { q.p *= 1.01; }, 0.01 * mean_p,
+       std::nan(""), std::nan("")},
+      {"energy - 0.05 on one particle", energy,
+       [](std::size_t k, Particle& q) {
+         if (k == 1234) q.u -= 0.05;
+       },
+       0.05 / n, 0.05 / std::sqrt(n), 0.05},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto particles = base;
+    for (std::size_t k = 0; k < particles.size(); ++k) c.change(k, particles[k]);
+    const Comparison r = compare_through_files(particles, 0.2, ShockTube{});
+    for (int q = 0; q < quantity_count; ++q) {
+      SCOPED_TRACE(quantity_label(q));
+      const Norms& norms = r.norms[static_cast<std::size_t>(q)];
+      const double tolerance = field_rounding * std::max(norms.max_exact, 1.0);
+      if (q != c.quantity) {
+        EXPECT_LE(norms.linf, tolerance);
+        continue;
+      }
+      EXPECT_NEAR(norms.l1, c.l1, tolerance);
+      if (!std::isnan(c.l2)) {
+        EXPECT_NEAR(norms.l2, c.l2, tolerance);
+      }
+      if (!std::isnan(c.linf)) {
+        EXPECT_NEAR(norms.linf, c.linf, tolerance);
+      }
+    }
+  }
+}
+
+TEST(KnownPerturbation, ParticlesThatAreNotRealAreLeftOut) {
+  auto particles = on_exact_solution(Tube{});
+  // Boundary-like entries far off the solution must not count.
+  for (std::size_t k = 0; k < particles.size(); k += 3) {
+    particles[k].itype = (k % 2 == 0) ? -1 : 0;
+    particles[k].rho = 100.0;
+  }
+  const Comparison r = compare_through_files(particles, 0.2, ShockTube{});
+  EXPECT_EQ(r.real_particles + r.other_particles, 3200);
+  EXPECT_EQ(r.other_particles, 1067);
+  EXPECT_LE(r.norms[density].linf, field_rounding);
+}
+
+TEST(KnownPerturbation, ANotANumberInTheStateMakesTheNormsNotANumber) {
+  auto particles = on_exact_solution(Tube{});
+  particles[7].rho = std::nan("");
+  const Comparison r = compare_through_files(particles, 0.2, ShockTube{});
+  EXPECT_TRUE(std::isnan(r.norms[density].l1));
+  EXPECT_TRUE(std::isnan(r.norms[density].linf));
+  EXPECT_LE(r.norms[pressure].linf, field_rounding);
+}
+
+// Wave positions computed by hand from p* = 0.4293461, u* = 0.6731027 of the delivered tube
+// (double precision, bisection on the pressure function): left head -c_L t, left tail
+// (u* - c*_L) t, contact u* t, shock speed c_R sqrt((gamma+1)/(2 gamma) p*/p_R + (gamma-1)/(2 gamma)).
+TEST(Waves, PositionsOfTheDeliveredTubeAndOfItsMirrorImage) {
+  struct Expected {
+    const char* key;
+    double x;
+  };
+  const Expected delivered[] = {{"left_rarefaction_head", -0.2366432},
+                                {"left_rarefaction_tail", -0.0750985},
+                                {"contact", 0.1346205},
+                                {"right_shock", 0.2969486}};
+  const Expected mirrored[] = {{"left_shock", -0.2969486},
+                               {"contact", -0.1346205},
+                               {"right_rarefaction_tail", 0.0750985},
+                               {"right_rarefaction_head", 0.2366432}};
+  ShockTube mirror;
+  mirror.left = {0.25f, 0.0f, 0.1795f};
+  mirror.right = {1.0f, 0.0f, 1.0f};
+  ShockTube moved;  // the same waves at half the time, from a diaphragm at 0.1
+  moved.diaphragm = 0.1;
+
+  auto check = [](const std::vector<Wave>& waves, const Expected* expected, std::size_t count, double shift,
+                  double scale) {
+    ASSERT_EQ(waves.size(), count);
+    for (std::size_t k = 0; k < count; ++k) {
+      EXPECT_EQ(waves[k].key, expected[k].key);
+      EXPECT_NEAR(waves[k].x, shift + scale * expected[k].x, 2e-6) << waves[k].key;
+      EXPECT_EQ(waves[k].discontinuity, waves[k].key == "contact" || waves[k].key.find("shock") != std::string::npos);
+    }
+  };
+  check(exact_waves(ExactSolution(ShockTube{}, 0.2)), delivered, 4, 0.0, 1.0);
+  check(exact_waves(ExactSolution(mirror, 0.2)), mirrored, 4, 0.0, 1.0);
+  check(exact_waves(ExactSolution(moved, 0.1)), delivered, 4, 0.1, 0.5);
+}
+
+TEST(Waves, TheExactStatesBesideTheWavesAreThoseOfTheStarRegion) {
+  const ExactSolution exact(ShockTube{}, 0.2);
+  // Star densities from the same hand computation: rho*L = p*^(1/gamma), rho*R from the shock.
+  EXPECT_NEAR(exact.at(0.10).rho, 0.5466630, 2e-6);
+  EXPECT_NEAR(exact.at(0.20).rho, 0.4573279, 2e-6);
+  EXPECT_NEAR(exact.at(0.20).u, 0.6731027, 2e-6);
+  EXPECT_NEAR(exact.at(0.20).p, 0.4293461, 2e-6);
+  EXPECT_NEAR(exact.at(0.30).rho, 0.25, 1e-7);
+  EXPECT_NEAR(exact.at(-0.30).e, 2.5, 1e-6);
+  EXPECT_NEAR(exact.at(0.20).e, 0.4293461 / (0.4 * 0.4573279), 1e-5);
+}
+
+TEST(Waves, TheGasMustBePhysicalAndFreeOfVacuum) {
+  ShockTube vacuum;
+  vacuum.left = {1.0f, -10.0f, 1.0f};
+  vacuum.right = {1.0f, 10.0f, 1.0f};
+  ShockTube no_gamma;
+  no_gamma.gamma = 1.0f;
+  ShockTube no_density;
+  no_density.right = {0.0f, 0.0f, 0.1f};
+  for (const ShockTube& s : {vacuum, no_gamma, no_density}) EXPECT_THROW(ExactSolution(s, 0.2), InputError);
+  EXPECT_THROW(ExactSolution(ShockTube{}, -1.0), InputError);
+}
+
+// The shock and the contact located in the SPH density, for densities whose step position is
+// known: on the exact solution, moved as a whole, smeared into a ramp, and with scatter.
+TEST(LocatedDiscontinuities, FindTheStepWhereTheDensityPutsIt) {
+  struct Case {
+    const char* what;
+    std::function<std::vector<Particle>()> particles;
+    double contact_offset, shock_offset;  // where the steps should be found, relative to the exact positions
+    double shock_tolerance;
+  };
+  constexpr double half_spacing = 0.00125;  // the error bound for a sharp step between two particles
+  const auto smeared_shock = [] {
+    // The shock replaced by a linear ramp 0.02 wide, centred 0.003 right of it: the same
+    // integral as a step at +0.003.
+    auto ps = on_exact_solution(Tube{});
+    const double xs = 0.2969486 + 0.003, rho_post = 0.4573279, rho_pre = 0.25;
+    for (Particle& q : ps) {
+      if (q.x > xs - 0.01 && q.x < xs + 0.01) q.rho = rho_post + (rho_pre - rho_post) * (q.x - (xs - 0.01)) / 0.02;
+    }
+    return ps;
+  };
+  const auto scattered = [] {
+    // Alternate rows +-0.02: averages out over the ten particles of a column.
+    auto ps = on_exact_solution(Tube{});
+    for (std::size_t k = 0; k < ps.size(); ++k) ps[k].rho += (k % 2 == 0) ? 0.02 : -0.02;
+    return ps;
+  };
+  const auto moved = [] {
+    Tube t;
+    t.diaphragm = 0.006;
+    return on_exact_solution(t);
+  };
+  const Case cases[] = {
+      {"on the exact solution", [] { return on_exact_solution(Tube{}); }, 0.0, 0.0, half_spacing},
+      {"moved 0.006 to the right", moved, 0.006, 0.006, half_spacing},
+      {"shock smeared over 0.02", smeared_shock, 0.0, 0.003, 0.0003},
+      {"scattered", scattered, 0.0, 0.0, half_spacing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Comparison r = compare_through_files(c.particles(), 0.2, ShockTube{});
+    for (const Wave& w : r.waves) {
+      if (w.key == "contact") {
+        EXPECT_NEAR(w.sph_x - w.x, c.contact_offset, half_spacing);
+      } else if (w.key == "right_shock") {
+        EXPECT_NEAR(w.sph_x - w.x, c.shock_offset, c.shock_tolerance);
+      } else {
+        EXPECT_TRUE(std::isnan(w.sph_x)) << w.key << ": a rarefaction edge is not located";
+      }
+    }
+  }
+}
+
+TEST(LocatedDiscontinuities, NotLocatedWithoutParticlesOrAtTimeZero) {
+  auto particles = on_exact_solution(Tube{});
+  std::vector<Particle> left_half;
+  for (const Particle& q : particles) {
+    if (q.x < 0.0) left_half.push_back(q);
+  }
+  const Comparison r = compare_through_files(left_half, 0.2, ShockTube{});
+  EXPECT_EQ(r.waves.back().key, "right_shock");
+  EXPECT_TRUE(std::isnan(r.waves.back().sph_x));
+
+  Tube initial;
+  initial.time = 0.0;
+  const Comparison r0 = compare_through_files(on_exact_solution(initial), 0.0, ShockTube{});
+  for (const Wave& w : r0.waves) EXPECT_TRUE(std::isnan(w.sph_x)) << w.key;
+}
+
+}  // namespace
+}  // namespace sph_compare

@@ -1,0 +1,196 @@
+// Fixtures of the comparison-tool tests: a scratch directory, particle files written in the
+// layout of tessola's result files (14-character fields made here, independently of the tool's
+// reader), particle sets placed on the exact solution, and a run of the command line.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "riemann/exact.hpp"
+#include "tools/compare/cli.hpp"
+
+namespace sph_compare::testing {
+
+// A fresh directory, removed with everything in it at the end of the test.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "sph_compare_test_XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a scratch directory");
+    path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream out(file(name), std::ios::binary);
+    out << text;
+    if (!out) throw std::runtime_error("cannot write " + name);
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(file(name), std::ios::binary);
+    if (!in) return "<missing " + name + ">";
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  std::string path_;
+};
+
+// The 14-character real field of the particle files: 0.dddddddd and E with a two-digit
+// exponent, -.dddddddd for a negative value, a three-digit exponent in place of the E.
+// Not-a-number and infinities are right-aligned words.
+inline std::string real14(double v) {
+  if (std::isnan(v)) return "           NaN";
+  if (std::isinf(v)) return v > 0 ? "      Infinity" : "     -Infinity";
+  if (v == 0.0) return "0.00000000E+00";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.7E", std::fabs(v));  // d.dddddddE+xx: eight significant digits
+  const std::string digits = std::string(1, buf[0]) + std::string(buf + 2, 7);
+  const int exponent = std::atoi(std::strchr(buf, 'E') + 1) + 1;
+  std::string out(v < 0 ? "-." : "0.");
+  out += digits;
+  char e[16];
+  if (std::abs(exponent) < 100) {
+    std::snprintf(e, sizeof e, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+  } else {
+    std::snprintf(e, sizeof e, "%c%03d", exponent < 0 ? '-' : '+', std::abs(exponent));
+  }
+  return out + e;
+}
+
+// The value that the field of v stands for (v to eight significant digits).
+inline double rounded(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.7E", v);
+  return std::strtod(buf, nullptr);
+}
+
+inline std::string int_field(long long v, int width) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%*lld", width, v);
+  return buf;
+}
+
+struct Particle {
+  double x = 0.0, y = 0.0, vx = 0.0, vy = 0.0;
+  double mass = 1.0e-6, rho = 1.0, p = 1.0, u = 2.5;
+  int itype = 1;
+  double hsml = 0.0025;
+};
+
+// The three file texts of a particle set in the result-file layout.
+struct TripleText {
+  std::string xv, state, other;
+};
+
+inline TripleText triple_text(const std::vector<Particle>& particles, const std::string& time_text, int dim = 2) {
+  TripleText t;
+  t.xv = " " + std::to_string(particles.size()) + " 2 " + time_text + "\n";
+  long long k = 0;
+  for (const Particle& q : particles) {
+    ++k;
+    t.xv += " " + int_field(k, 6) + "  " + real14(q.x);
+    if (dim >= 2) t.xv += "  " + real14(q.y);
+    t.xv += "  " + real14(q.vx);
+    if (dim >= 2) t.xv += "  " + real14(q.vy);
+    t.xv += "\n";
+    t.state += " " + int_field(k, 6) + "  " + real14(q.mass) + "  " + real14(q.rho) + "  " + real14(q.p) + "  " +
+               real14(q.u) + "\n";
+    t.other += " " + int_field(k, 6) + "  " + int_field(q.itype, 4) + "  " + real14(q.hsml) + "\n";
+  }
+  return t;
+}
+
+inline void write_triple(const ScratchDir& dir, const TripleText& t, const std::string& prefix = "f_") {
+  dir.write(prefix + "xv.txt", t.xv);
+  dir.write(prefix + "state.txt", t.state);
+  dir.write(prefix + "other.txt", t.other);
+}
+
+// The tube of tessola's two-dimensional set-up: 320 columns of `rows` particles at spacing
+// 0.0025 from x = -0.4 to 0.4, column by column.
+inline std::vector<double> tube_columns() {
+  std::vector<double> xs;
+  for (int i = 1; i <= 320; ++i) xs.push_back(-0.4 + (i - 0.5) * 0.0025);
+  return xs;
+}
+
+struct Tube {
+  riemann::Primitive left{1.0f, 0.0f, 1.0f};
+  riemann::Primitive right{0.25f, 0.0f, 0.1795f};
+  float gamma = 1.4f;
+  double diaphragm = 0.0;
+  double time = 0.2;
+};
+
+// Particles on the exact solution of `tube` at its time (initial states at time 0), `rows`
+// particles per column; the energy is p / ((gamma - 1) rho).
+inline std::vector<Particle> on_exact_solution(const Tube& tube, int rows = 10) {
+  const riemann::Problem problem = riemann::make_problem(tube.gamma, tube.left, tube.right);
+  const riemann::StarState star = riemann::solve_star_state(problem);
+  std::vector<Particle> particles;
+  for (double x : tube_columns()) {
+    riemann::Primitive w;
+    if (tube.time > 0.0) {
+      w = riemann::sample_state(problem, star.p, star.u, static_cast<float>((x - tube.diaphragm) / tube.time));
+    } else {
+      w = x <= tube.diaphragm ? tube.left : tube.right;
+    }
+    for (int j = 1; j <= rows; ++j) {
+      Particle q;
+      q.x = x;
+      q.y = -0.0125 + (j - 0.5) * 0.0025;
+      q.vx = w.u;
+      q.rho = w.rho;
+      q.p = w.p;
+      q.u = static_cast<double>(w.p) / ((static_cast<double>(tube.gamma) - 1.0) * static_cast<double>(w.rho));
+      particles.push_back(q);
+    }
+  }
+  return particles;
+}
+
+// One run of the command line.
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+inline RunResult run_cli(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int status = sph_compare::run(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// The "name value" lines of a summary file.
+inline double summary_value(const std::string& summary, const std::string& name) {
+  std::istringstream in(summary);
+  std::string key, value;
+  while (in >> key >> value) {
+    if (key == name) return std::strtod(value.c_str(), nullptr);
+  }
+  ADD_FAILURE() << "no " << name << " in the summary";
+  return std::nan("");
+}
+
+}  // namespace sph_compare::testing

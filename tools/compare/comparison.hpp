@@ -1,0 +1,143 @@
+// A particle state of the shock tube judged against the exact solution of its Riemann problem.
+//
+// The exact solution (riemann/exact.hpp, single precision) is sampled at every real particle's
+// x at the time of the state: s = (x - diaphragm) / t. For each of density, x-velocity,
+// pressure and specific internal energy e = p / ((gamma - 1) rho) the comparison gives, over
+// the N real particles (itype > 0),
+//   L1   = (1/N) sum |sph - exact|
+//   L2   = sqrt((1/N) sum (sph - exact)^2)
+//   Linf = max |sph - exact|
+// and the largest |exact| of the quantity over the same particles, by which each norm is also
+// divided. The SPH pressure is the one in the state file (from the equation of state of the
+// last step), the SPH energy the file's u.
+//
+// The waves of the exact solution are placed at x = diaphragm + speed t. Each discontinuity
+// (the contact and a shock) is also located in the SPH density: within a window around the
+// exact position that reaches halfway to the neighbouring wave edges, the density jump from
+// rho_a (left of it) to rho_b (right of it) is replaced by the step with the same integral,
+//   x_sph = x_start + integral over the window of (rho - rho_b) dx / (rho_a - rho_b),
+// with the integral taken along the particles sorted by x (linear between them, constant from
+// the window's ends to the first and last particle inside it). Scatter and smearing average
+// out; for a sharp step the estimate lies within half a particle spacing of the step.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "riemann/exact.hpp"
+#include "tools/compare/result_files.hpp"
+
+namespace sph_compare {
+
+// The Riemann problem of the tube: the gas, the two initial states and the diaphragm.
+struct ShockTube {
+  float gamma = 1.4f;
+  riemann::Primitive left{1.0f, 0.0f, 1.0f};
+  riemann::Primitive right{0.25f, 0.0f, 0.1795f};
+  double diaphragm = 0.0;
+};
+
+// Density, velocity, pressure and specific internal energy at one point.
+struct State {
+  double rho = 0.0;
+  double u = 0.0;
+  double p = 0.0;
+  double e = 0.0;
+};
+
+// The exact solution of a setup at one time.
+class ExactSolution {
+ public:
+  // Throws InputError when the states generate vacuum or are not physical (rho, p <= 0,
+  // gamma <= 1).
+  ExactSolution(const ShockTube& setup, double time);
+
+  const ShockTube& setup() const { return setup_; }
+  double time() const { return time_; }
+  const riemann::StarState& star() const { return star_; }
+  const riemann::SideSummary& summary() const { return summary_; }
+  bool left_shock() const { return star_.p > setup_.left.p; }
+  bool right_shock() const { return star_.p > setup_.right.p; }
+
+  // The solution at x. At time 0 the initial states (x <= diaphragm on the left).
+  State at(double x) const;
+  // The solution at the speed s = (x - diaphragm) / t, as sampled in single precision.
+  State at_speed(float s) const;
+
+ private:
+  State with_energy(const riemann::Primitive& w) const;
+
+  ShockTube setup_;
+  double time_;
+  riemann::Problem problem_;
+  riemann::StarState star_;
+  riemann::SideSummary summary_;
+};
+
+enum Quantity { density = 0, velocity = 1, pressure = 2, energy = 3 };
+inline constexpr int quantity_count = 4;
+// "density", "x-velocity", "pressure", "energy"
+const char* quantity_label(int q);
+// "rho", "vx", "p", "e": the names in the summary file.
+const char* quantity_key(int q);
+
+struct Norms {
+  double l1 = 0.0;
+  double l2 = 0.0;
+  double linf = 0.0;
+  double max_exact = 0.0;  // largest |exact| over the real particles
+};
+
+// One edge of the wave pattern at the time of the state.
+struct Wave {
+  std::string key;    // summary name: left_rarefaction_head, contact, right_shock, ...
+  std::string label;  // table text: "left rarefaction head", "contact", "right shock", ...
+  float speed = 0.0f;
+  double x = 0.0;              // exact position
+  bool discontinuity = false;  // a shock or the contact
+  double sph_x;                // position located in the SPH density; NaN when not located
+};
+
+// One real particle: its x, the SPH state and the exact state there.
+struct Row {
+  double x;
+  State sph;
+  State exact;
+};
+
+struct Comparison {
+  int real_particles = 0;
+  int other_particles = 0;  // lines whose itype is not positive (not compared)
+  std::array<Norms, quantity_count> norms{};
+  std::vector<Wave> waves;  // left to right
+  std::vector<Row> rows;    // real particles in file order
+};
+
+// Throws InputError when the set has no real particle.
+Comparison compare(const ParticleSet& set, const ExactSolution& exact);
+
+// The waves of the exact solution, left to right; sph_x is NaN.
+std::vector<Wave> exact_waves(const ExactSolution& exact);
+
+// The discontinuity at `wave` located in the density of the rows (see the top of this file).
+// NaN when the window holds no particle or the density does not jump there.
+double locate_discontinuity(const std::vector<Row>& rows, const std::vector<Wave>& waves, std::size_t wave,
+                            const ExactSolution& exact);
+
+// The console report: setup, star state, the table of norms and the table of waves.
+std::string report_text(const Comparison& comparison, const ExactSolution& exact, const TriplePaths& paths);
+
+// The particle data file: a commented header ("# name value ..."), then one line per real
+// particle: x, SPH rho, u, p, e, exact rho, u, p, e.
+std::string data_text(const Comparison& comparison, const ExactSolution& exact, const ParticleSet& set);
+
+// The exact solution on a line from x_from to x_to: `points` equally spaced points, plus both
+// one-sided states at every discontinuity and the edges of every rarefaction inside the range,
+// in increasing x. Commented header, then x, rho, u, p, e per line.
+std::string profile_text(const ExactSolution& exact, double x_from, double x_to, int points);
+
+// Every number of the report as "name value" lines, for scripts and tests.
+std::string summary_text(const Comparison& comparison, const ExactSolution& exact);
+
+}  // namespace sph_compare
