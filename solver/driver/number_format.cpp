@@ -35,57 +35,62 @@ struct PowersOfTen {
   }
 };
 
-// The same digits by scaling: s = value x 10^(digits-1-exponent) lies in [10^(digits-1),
-// 10^digits) and carries a relative error of at most three roundings (below 4e-16), so its
+// Two decimal digits of 0..99.
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+constexpr unsigned power_of_ten(int k) { return k == 0 ? 1u : 10u * power_of_ten(k - 1); }
+
+// The same digits by scaling: s = value x 10^(Digits-1-exponent) lies in [10^(Digits-1),
+// 10^Digits) and carries a relative error of at most three roundings (below 4e-16), so its
 // absolute error stays below 1e-7 for up to 8 digits. The rounding of s to an integer is then
-// the correct one unless s lies within 1e-6 of a tie; those rare values (and zero and
-// subnormal values) take the exact route.
-bool fast_significand(double magnitude, int digits, char* sig, int& exponent) {
-  if (!(magnitude >= std::numeric_limits<double>::min()) || digits > 8) return false;
+// the correct one unless s lies within 1e-6 of a tie; those rare values (and subnormal
+// values) take the exact route.
+template <int Digits>
+bool fast_significand(double magnitude, char* sig, int& exponent) {
+  static_assert(Digits >= 2 && Digits <= 8 && Digits % 2 == 0);
+  if (!(magnitude >= std::numeric_limits<double>::min())) return false;
   static const PowersOfTen pow10;
-  long long low_bound = 1;
-  for (int k = 1; k < digits; ++k) low_bound *= 10;
-  const long long high_bound = low_bound * 10;
-  // floor(log2 value) from the exponent bits, then floor of its product with log10(2):
-  // the decimal exponent or one less.
+  constexpr double low_bound = power_of_ten(Digits - 1);
+  constexpr double high_bound = power_of_ten(Digits);
+  // floor(log2 value) from the exponent bits, then floor of its product with log10(2): the
+  // decimal exponent or one less.
   const int binary = static_cast<int>((std::bit_cast<unsigned long long>(magnitude) >> 52) & 0x7ff) - 1023;
   int e10 = (binary * 78913) >> 18;
-  double scaled = 0;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const int k = digits - 1 - e10;
+  auto scale = [&](int k) {
     if (k > PowersOfTen::high) {
-      scaled = (magnitude * pow10.value[200 - PowersOfTen::low]) * pow10.value[k - 200 - PowersOfTen::low];
-    } else {
-      scaled = magnitude * pow10.value[k - PowersOfTen::low];
+      return (magnitude * pow10.value[200 - PowersOfTen::low]) * pow10.value[k - 200 - PowersOfTen::low];
     }
-    if (scaled >= static_cast<double>(high_bound)) {
-      ++e10;
-    } else if (scaled < static_cast<double>(low_bound)) {
-      --e10;
-    } else {
-      break;
-    }
+    return magnitude * pow10.value[k - PowersOfTen::low];
+  };
+  double scaled = scale(Digits - 1 - e10);
+  if (scaled >= high_bound) {
+    ++e10;
+    scaled = scale(Digits - 1 - e10);
   }
-  if (scaled < static_cast<double>(low_bound) || scaled >= static_cast<double>(high_bound)) return false;
-  long long n = static_cast<long long>(scaled);
+  if (!(scaled >= low_bound && scaled < high_bound)) return false;
+  unsigned n = static_cast<unsigned>(scaled);
   const double fraction = scaled - static_cast<double>(n);
   if (fraction > 0.499999 && fraction < 0.500001) return false;
   if (fraction > 0.5) ++n;
-  if (n == high_bound) {
-    n = low_bound;
+  if (n == power_of_ten(Digits)) {  // 9.99..95 rounds up into the next decade
+    n = power_of_ten(Digits - 1);
     ++e10;
   }
-  for (int k = digits - 1; k >= 0; --k) {
-    sig[k] = static_cast<char>('0' + n % 10);
-    n /= 10;
+  for (int k = Digits - 2; k >= 0; k -= 2) {
+    std::memcpy(sig + k, digit_pairs + 2 * (n % 100), 2);
+    n /= 100;
   }
   exponent = e10;
   return true;
 }
 
-// Scientific field with `digits` digits after the point, width digits + 6.
-void put_scientific(char* out, double value, int digits) {
-  const int width = digits + 6;
+// Scientific field with `Digits` digits after the point, width Digits + 6.
+template <int Digits>
+void put_scientific(char* out, double value) {
+  constexpr int width = Digits + 6;
   if (!std::isfinite(value)) {
     const char* word = std::isnan(value) ? "NaN" : (value < 0 ? "-Infinity" : "Infinity");
     const int len = static_cast<int>(std::strlen(word));
@@ -94,31 +99,35 @@ void put_scientific(char* out, double value, int digits) {
     return;
   }
   const bool negative = value < 0;  // -0.0 is written as 0
-  const double magnitude = negative ? -value : (value == 0 ? 0.0 : value);
+  const double magnitude = negative ? -value : value;
 
-  // The significant digits, correctly rounded to `digits`, and the decimal exponent of the
-  // first one: d.ddd x 10^exponent.
+  // The significant digits, correctly rounded, and the decimal exponent of the first one:
+  // d.ddd x 10^exponent.
   char sig[24];
   int exponent = 0;
-  if (!fast_significand(magnitude, digits, sig, exponent)) exact_significand(magnitude, digits, sig, exponent);
-  if (magnitude != 0) exponent += 1;  // 0.dddddddd x 10^(exponent)
+  if (magnitude == 0) {
+    std::memset(sig, '0', Digits);
+  } else if (fast_significand<Digits>(magnitude, sig, exponent)) {
+    exponent += 1;  // 0.dddddddd x 10^(exponent)
+  } else {
+    exact_significand(magnitude, Digits, sig, exponent);
+    exponent += 1;
+  }
 
   char* o = out;
   *o++ = negative ? '-' : '0';
   *o++ = '.';
-  std::memcpy(o, sig, static_cast<std::size_t>(digits));
-  o += digits;
+  std::memcpy(o, sig, Digits);
+  o += Digits;
   const int a = exponent < 0 ? -exponent : exponent;
   if (a <= 99) {
     *o++ = 'E';
     *o++ = exponent < 0 ? '-' : '+';
-    *o++ = static_cast<char>('0' + a / 10);
-    *o++ = static_cast<char>('0' + a % 10);
+    std::memcpy(o, digit_pairs + 2 * a, 2);
   } else {
     *o++ = exponent < 0 ? '-' : '+';
     *o++ = static_cast<char>('0' + a / 100);
-    *o++ = static_cast<char>('0' + a / 10 % 10);
-    *o++ = static_cast<char>('0' + a % 10);
+    std::memcpy(o, digit_pairs + 2 * (a % 100), 2);
   }
 }
 
@@ -151,8 +160,8 @@ void append_real(std::string& text, Real value) {
 
 }  // namespace
 
-void put_real14(char* out, double value) { put_scientific(out, value, 8); }
-void put_real12(char* out, double value) { put_scientific(out, value, 6); }
+void put_real14(char* out, double value) { put_scientific<8>(out, value); }
+void put_real12(char* out, double value) { put_scientific<6>(out, value); }
 
 bool put_int(char* out, int width, long long value) {
   char buf[24];

@@ -1,0 +1,117 @@
+// One time step of the delivered shock tube and its phases, on the state after 100 steps
+// (a developed flow: shock, contact and rarefaction present). Each phase runs on the same
+// particles as inside the step; the shares of the phases are their times over the step's.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "solver/driver/input.hpp"
+#include "solver/driver/time_integration.hpp"
+
+namespace {
+
+using namespace tessola;
+constexpr Config C = delivered;
+
+// The delivered state after 100 steps, in a private run directory, with its ghosts and pair
+// list as the last step left them.
+struct Tube {
+  std::string root;
+  std::unique_ptr<ParticleState<2>> s;
+  std::unique_ptr<Integrator<2>> integ;
+  int ntotal = 0;
+  int nvirt = 0;
+
+  Tube() {
+    char pattern[] = "/tmp/tessola-bench-XXXXXX";
+    root = ::mkdtemp(pattern);
+    std::filesystem::create_directories(root + "/run");
+    std::filesystem::create_directories(root + "/data2");
+    std::filesystem::current_path(root + "/run");
+    s = std::make_unique<ParticleState<2>>(C.maxn);
+    integ = std::make_unique<Integrator<2>>(C.maxn, C.max_interaction);
+    ConsoleCapture quiet;
+    input<C>(*s, ntotal);
+    int step = 0;
+    double time = 0;
+    time_integration<C>(*s, ntotal, 100, C.dt(), step, time, *integ);
+    ghost_part<C>(101, ntotal, nvirt, *s);
+    tree_search<C>(101, ntotal + nvirt, s->hsml, s->x, integ->step.pairs, integ->step.grid);
+  }
+  ~Tube() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+};
+
+Tube& tube() {
+  static Tube t;
+  return t;
+}
+
+void BM_SingleStep(benchmark::State& state) {
+  Tube& t = tube();
+  for (auto _ : state) single_step<C>(101, C.dt(), t.ntotal, *t.s, t.integ->rates, t.integ->step);
+}
+
+void BM_GhostsAndFiles(benchmark::State& state) {
+  Tube& t = tube();
+  int nvirt = 0;
+  for (auto _ : state) ghost_part<C>(101, t.ntotal, nvirt, *t.s);
+}
+
+void BM_Search(benchmark::State& state) {
+  Tube& t = tube();
+  auto& w = t.integ->step;
+  for (auto _ : state) tree_search<C>(101, t.ntotal + t.nvirt, t.s->hsml, t.s->x, w.pairs, w.grid);
+}
+
+void BM_Density(benchmark::State& state) {
+  Tube& t = tube();
+  auto& w = t.integ->step;
+  for (auto _ : state) con_density<C>(t.ntotal + t.nvirt, *t.s, w.pairs, t.integ->rates.drho);
+}
+
+void BM_Forces(benchmark::State& state) {
+  Tube& t = tube();
+  auto& w = t.integ->step;
+  for (auto _ : state) {
+    int_force<C>(t.ntotal + t.nvirt, *t.s, w.eta, w.pairs, w.c, w.indvxdt, t.integ->rates.tdsdt, t.integ->rates.du,
+                 w.forces);
+  }
+}
+
+void BM_ArtificialViscosity(benchmark::State& state) {
+  Tube& t = tube();
+  auto& w = t.integ->step;
+  for (auto _ : state) art_visc<C>(t.ntotal + t.nvirt, *t.s, w.c, w.pairs, w.ardvxdt, w.avdudt);
+}
+
+void BM_SmoothingLength(benchmark::State& state) {
+  Tube& t = tube();
+  auto& w = t.integ->step;
+  const Arr<double> saved = t.s->hsml;
+  for (auto _ : state) {
+    h_upgrade<C>(C.dt(), t.ntotal, *t.s, w.pairs, w.smoothing);
+    state.PauseTiming();
+    t.s->hsml = saved;
+    state.ResumeTiming();
+  }
+}
+
+BENCHMARK(BM_SingleStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GhostsAndFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Density)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Forces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArtificialViscosity)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmoothingLength)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
