@@ -61,7 +61,7 @@ TEST(RunLoop, TranscriptOfABatchOfNoSteps) {
   const auto xv = lines_of(read_file(dir.data("2", "f_xv.txt")));
   ASSERT_EQ(xv.size(), 3201u);
   EXPECT_EQ(xv[0], " 3200 2 0.0");
-  EXPECT_EQ(xv[1], lines_of(read_file(dir.data("2", "ini_xv.txt")))[1].insert(0, " "));
+  EXPECT_EQ(xv[1], " " + lines_of(read_file(dir.data("2", "ini_xv.txt")))[1]);
 }
 
 TEST(RunLoop, OnlyTheAnswerZeroEndsTheRun) {
