@@ -1,0 +1,61 @@
+// A whole simulation of a configuration record, run in steps inside a test: the program's
+// storage, its initial particles and the integrator, with the console captured.
+#pragma once
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "solver/driver/input.hpp"
+#include "solver/driver/time_integration.hpp"
+
+namespace tessola::testing {
+
+template <Config C>
+struct Simulation {
+  std::unique_ptr<ParticleState<C.dim>> s = std::make_unique<ParticleState<C.dim>>(C.maxn);
+  std::unique_ptr<Integrator<C.dim>> integ = std::make_unique<Integrator<C.dim>>(C.maxn, C.max_interaction);
+  int ntotal = 0;
+  int step = 0;
+  double time = 0;
+  std::string console;
+
+  // Generates (or loads) the initial particles; needs the run directory of RunDirectory.
+  Simulation() {
+    ConsoleCapture capture;
+    input<C>(*s, ntotal);
+  }
+
+  void run(int steps) {
+    ConsoleCapture capture;
+    time_integration<C>(*s, ntotal, steps, C.dt(), step, time, *integ);
+    console += capture.text();
+  }
+
+  // True when every value of every real particle is a number.
+  bool finite() const {
+    for (int i = 1; i <= ntotal; ++i) {
+      for (int d = 1; d <= C.dim; ++d) {
+        if (!std::isfinite(s->x(d, i)) || !std::isfinite(s->vx(d, i))) return false;
+      }
+      if (!std::isfinite(s->rho(i)) || !std::isfinite(s->u(i)) || !std::isfinite(s->p(i)) ||
+          !std::isfinite(s->hsml(i))) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Sum over the real particles of mass x (u + |v|^2 / 2).
+  double energy() const {
+    double e = 0;
+    for (int i = 1; i <= ntotal; ++i) {
+      double v2 = 0;
+      for (int d = 1; d <= C.dim; ++d) v2 += s->vx(d, i) * s->vx(d, i);
+      e += s->mass(i) * (s->u(i) + 0.5 * v2);
+    }
+    return e;
+  }
+};
+
+}  // namespace tessola::testing
