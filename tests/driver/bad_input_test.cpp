@@ -40,5 +40,26 @@ TEST(BadInput, ExponentsOfAnyLength) {
   }
 }
 
+// A count outside 0..maxn after blank lines is reported on its own line (it was always
+// reported on line 1).
+TEST(BadInput, CountAfterBlankLinesIsReportedOnItsLine) {
+  constexpr Config loading = [] {
+    Config c;
+    c.maxn = 64;
+    c.monitored_particle = 1;
+    c.load_initial_state = true;
+    return c;
+  }();
+  testing::RunDirectory dir;
+  testing::write_text("../data2/f_xv.txt", "\n \n 65 2 0\n");
+  testing::write_text("../data2/f_state.txt", "");
+  testing::write_text("../data2/f_other.txt", "");
+  auto s = make_state<loading>();
+  int ntotal = 0;
+  EXPECT_EQ(fatal_message([&] { load_particles<loading>(s, ntotal); }),
+            " >>> ERROR <<< : file ../data2/f_xv.txt, line 3: the number of particles 65 lies outside 0..64 (the "
+            "capacity maxn)");
+}
+
 }  // namespace
 }  // namespace tessola
