@@ -69,11 +69,17 @@ inline std::optional<std::string> read_text(const std::string& path) {
 }
 
 // A private directory tree for the whole fuzzing process, removed at exit: run/ with data1/
-// and data2/ beside it, as the particle solver expects.
+// and data2/ beside it, as the particle solver expects, and cases/ for bralin. It lies in
+// memory (/dev/shm) where there is such a file system, unless TMPDIR says otherwise: the
+// harnesses write their files for every input.
 class Tree {
  public:
   Tree() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessola-fuzz-XXXXXX").string();
+    std::filesystem::path base = "/dev/shm";
+    if (std::getenv("TMPDIR") != nullptr || ::access(base.c_str(), W_OK) != 0) {
+      base = std::filesystem::temp_directory_path();
+    }
+    std::string pattern = (base / "tessola-fuzz-XXXXXX").string();
     FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr, "cannot create a temporary directory");
     root_ = pattern;
     for (const char* sub : {"/run", "/data1", "/data2", "/cases"}) std::filesystem::create_directory(root_ + sub);
