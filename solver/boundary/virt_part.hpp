@@ -71,8 +71,9 @@ void load_virtual_rows(int ntotal, int& nvirt, ParticleState<C.dim>& s) {
   const int count = xv.next_int("the number of virtual particles");
   xv.end_record();
   if (count < 0) {
-    fatal(" >>> ERROR <<< : file " + dir + "xv_vp.txt, line 1: the number of virtual particles " +
-          std::to_string(count) + " is negative");
+    // The count is the first value of the file, on line 1 unless blank lines precede it.
+    fatal(" >>> ERROR <<< : file " + dir + "xv_vp.txt, line " + std::to_string(xv.line_number()) +
+          ": the number of virtual particles " + std::to_string(count) + " is negative");
   }
   if (count > 0) require_boundary_slot(s.x, static_cast<long long>(ntotal) + count);
   for (int j = 1; j <= count; ++j) {

@@ -104,18 +104,10 @@ bool parse_real_token(std::string_view token, double& value, bool& out_of_range)
     const std::size_t first_digit = k;
     for (; k < token.size() && is_digit(token[k]); ++k) normal += token[k];
     if (k == first_digit || k != token.size()) return false;
-    if (k - first_digit > 6) {
-      // An exponent of more than six digits is out of any range, whatever its sign; a
-      // negative one underflows to zero like any other tiny value.
-      if (normal[normal.size() - (k - first_digit) - 1] == '-') {
-        value = negative ? -0.0 : 0.0;
-        return true;
-      }
-      out_of_range = true;
-      return false;
-    }
   }
 
+  // The conversion takes exponents of any length: leading zeros count for nothing, a zero
+  // mantissa stays zero, a huge exponent gives infinity (out of range) or zero (a tiny value).
   errno = 0;
   char* end = nullptr;
   const double v = std::strtod(normal.c_str(), &end);

@@ -104,8 +104,10 @@ void load_particles(ParticleState<C.dim>& s, int& ntotal) {
   const int count = xv.next_int("the number of particles");
   xv.end_record();
   if (count < 0 || count > C.maxn) {
-    fatal(" >>> ERROR <<< : file " + dir + "f_xv.txt, line 1: the number of particles " +
-          std::to_string(count) + " lies outside 0.." + std::to_string(C.maxn) + " (the capacity maxn)");
+    // The count is the first value of the file, on line 1 unless blank lines precede it.
+    fatal(" >>> ERROR <<< : file " + dir + "f_xv.txt, line " + std::to_string(xv.line_number()) +
+          ": the number of particles " + std::to_string(count) + " lies outside 0.." + std::to_string(C.maxn) +
+          " (the capacity maxn)");
   }
   ntotal = count;
   print(Line() << "      Total number of particles   " << ntotal);

@@ -1,0 +1,240 @@
+// Loading the virtual boundary particles from ../data2/xv_vp.txt, state_vp.txt and
+// other_vp.txt (virt_part in the loading configuration, which writes the three files again).
+//
+// Input: one byte that sets the number of real particles (its value modulo 65, so 'A' is 0 and
+// '@' is 64), then the three files' texts separated by '|' (position, state, property file); a
+// file whose piece is missing does not exist. The particle arrays hold 64 slots.
+//
+// Invariant: virt_part either succeeds with ntotal + nvirt <= maxn, the values of slots
+// ntotal+1..ntotal+nvirt equal to those of their tokens in a plain reading of the files and
+// every other slot untouched; or it stops with FatalError exactly when that reading meets a
+// missing file, a negative count, a count beyond the free slots, a token that is not a number
+// of the kind, or the end of a file, and leaves the real particles untouched. After a success
+// the files it has written read back (unless a type does not fit its 4-character column) to the
+// same count and to the values of their 14-character fields.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_support.hpp"
+#include "solver/boundary/virt_part.hpp"
+#include "solver/driver/console.hpp"
+#include "solver/driver/fatal.hpp"
+#include "solver/driver/number_format.hpp"
+
+namespace {
+
+using fuzz::Kind;
+using tessola::Config;
+
+constexpr int capacity = 64;
+
+constexpr Config loading = [] {
+  Config c;
+  c.maxn = capacity;
+  c.monitored_particle = 1;
+  c.ghost_particles = false;
+  c.virtual_particles = true;
+  c.load_virtual_particles = true;
+  return c;
+}();
+
+const char* const file_names[3] = {"xv_vp.txt", "state_vp.txt", "other_vp.txt"};
+
+// x, y, vx, vy, mass, rho, p, u, hsml of one slot, and its type.
+struct Slot {
+  std::array<double, 9> v;
+  int type;
+};
+
+Slot mark(int i) {
+  Slot m{};
+  for (int k = 0; k < 9; ++k) m.v[k] = -1.0e6 - 100.0 * i - k;
+  m.type = -9000 - i;
+  return m;
+}
+
+Slot slot_of(tessola::ParticleState<2>& s, int i) {
+  return {{s.x(1, i), s.x(2, i), s.vx(1, i), s.vx(2, i), s.mass(i), s.rho(i), s.p(i), s.u(i), s.hsml(i)},
+          s.itype(i)};
+}
+
+void check_slot(const Slot& got, const Slot& want, int i, const char* when) {
+  for (int k = 0; k < 9; ++k) {
+    FUZZ_CHECK(fuzz::same(got.v[k], want.v[k]),
+               when << ": slot " << i << ", value " << k << ": " << got.v[k] << ", expected " << want.v[k]);
+  }
+  FUZZ_CHECK(got.type == want.type, when << ": slot " << i << ": itype " << got.type << ", expected " << want.type);
+}
+
+struct Expected {
+  bool ok = true;
+  std::string place;  // what the message must hold
+  std::vector<Slot> slots;
+};
+
+Expected reference_load(const std::vector<std::string>& texts, int ntotal) {
+  Expected e;
+  fuzz::RefRecords files[3] = {fuzz::RefRecords(texts.size() > 0 ? texts[0] : ""),
+                               fuzz::RefRecords(texts.size() > 1 ? texts[1] : ""),
+                               fuzz::RefRecords(texts.size() > 2 ? texts[2] : "")};
+  bool at_end = false;
+  auto fail = [&](int f, std::string place = {}) {
+    e.ok = false;
+    const std::string name = "../data2/" + std::string(file_names[f]);
+    if (!place.empty()) {
+      e.place = place;
+    } else if (f >= static_cast<int>(texts.size())) {
+      e.place = "cannot open file " + name;
+    } else if (at_end) {
+      e.place = "file " + name + " after line " + std::to_string(files[f].line()) + ":";
+    } else {
+      e.place = "file " + name + ", line " + std::to_string(files[f].line()) + ":";
+    }
+    return e;
+  };
+  for (int f = 0; f < 3; ++f) {
+    if (f >= static_cast<int>(texts.size())) return fail(f);
+  }
+  auto next_int = [&](int f, int& out) {
+    const auto t = files[f].token();
+    at_end = !t;
+    if (!t) return false;
+    const auto v = fuzz::ref_int(*t);
+    out = v.value;
+    return v.kind == Kind::number;
+  };
+  auto next_real = [&](int f, double& out) {
+    const auto t = files[f].token();
+    at_end = !t;
+    if (!t) return false;
+    const auto v = fuzz::ref_real(*t);
+    out = v.value;
+    return v.kind == Kind::number;
+  };
+
+  int count = 0;
+  files[0].begin();
+  if (!next_int(0, count)) return fail(0);
+  if (count < 0) return fail(0);
+  if (static_cast<long long>(ntotal) + count > capacity) return fail(0, "too many boundary particles");
+  files[0].end();
+  for (int j = 1; j <= count; ++j) {
+    Slot slot{};
+    int number = 0;
+    files[0].begin();
+    if (!next_int(0, number)) return fail(0);
+    for (int k = 0; k < 4; ++k) {
+      if (!next_real(0, slot.v[k])) return fail(0);
+    }
+    files[0].end();
+    files[1].begin();
+    if (!next_int(1, number)) return fail(1);
+    for (int k = 4; k < 8; ++k) {
+      if (!next_real(1, slot.v[k])) return fail(1);
+    }
+    files[1].end();
+    files[2].begin();
+    if (!next_int(2, number) || !next_int(2, slot.type) || !next_real(2, slot.v[8])) return fail(2);
+    files[2].end();
+    e.slots.push_back(slot);
+  }
+  return e;
+}
+
+// The value that a 14-character field of the written files stands for.
+double field_value(double v) {
+  const auto r = fuzz::ref_real(tessola::real14(v).substr(tessola::real14(v).find_first_not_of(' ')));
+  FUZZ_CHECK(r.kind == Kind::number, "the field \"" << tessola::real14(v) << "\" of " << v << " is no number");
+  return r.value;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const int ntotal = data[0] % (capacity + 1);
+  const auto texts = fuzz::split(data + 1, size - 1, '|', 3);
+  for (int f = 0; f < 3; ++f) {
+    const std::string path = fuzz::tree().path("data2/") + file_names[f];
+    if (f < static_cast<int>(texts.size())) {
+      fuzz::write_text(path, texts[f]);
+    } else {
+      std::remove(path.c_str());
+    }
+  }
+  const Expected expected = reference_load(texts, ntotal);
+
+  auto s = tessola::make_state<loading>();
+  for (int i = 1; i <= capacity; ++i) {
+    const Slot m = mark(i);
+    s.x(1, i) = m.v[0];
+    s.x(2, i) = m.v[1];
+    s.vx(1, i) = m.v[2];
+    s.vx(2, i) = m.v[3];
+    s.mass(i) = m.v[4];
+    s.rho(i) = m.v[5];
+    s.p(i) = m.v[6];
+    s.u(i) = m.v[7];
+    s.hsml(i) = m.v[8];
+    s.itype(i) = m.type;
+  }
+  int nvirt = -77;
+
+  // The 14-character field of a value from 1e308 up is not written correctly yet (the
+  // writer's scaling reads before its table of powers of ten): such sets are only loaded, not
+  // written back.
+  bool writable = true;
+  for (const Slot& slot : expected.slots) {
+    for (double v : slot.v) writable = writable && !(std::isfinite(v) && std::abs(v) >= 9.9e307);
+  }
+
+  tessola::FatalThrows throws;
+  tessola::ConsoleCapture quiet;
+  fuzz::InRunDirectory in_run;
+  try {
+    if (writable) {
+      tessola::virt_part<loading>(20, ntotal, nvirt, s);
+    } else {
+      tessola::load_virtual_rows<loading>(ntotal, nvirt, s);
+    }
+  } catch (const tessola::FatalError& e) {
+    FUZZ_CHECK(!expected.ok, "ntotal " << ntotal << ": the load stopped, a plain reading succeeds: " << e.what());
+    FUZZ_CHECK(std::string(e.what()).find(expected.place) != std::string::npos,
+               "expected \"" << expected.place << "\" in: " << e.what());
+    for (int i = 1; i <= ntotal; ++i) check_slot(slot_of(s, i), mark(i), i, "after a failed load");
+    return 0;
+  }
+  FUZZ_CHECK(expected.ok, "ntotal " << ntotal << ": the load succeeded with nvirt " << nvirt
+                                    << ", a plain reading stops at " << expected.place);
+  FUZZ_CHECK(nvirt >= 0 && ntotal + nvirt <= capacity, "ntotal " << ntotal << ", nvirt " << nvirt);
+  FUZZ_CHECK(nvirt == static_cast<int>(expected.slots.size()),
+             "nvirt " << nvirt << ", expected " << expected.slots.size());
+  for (int i = 1; i <= capacity; ++i) {
+    const bool loaded = i > ntotal && i <= ntotal + nvirt;
+    check_slot(slot_of(s, i), loaded ? expected.slots[i - ntotal - 1] : mark(i), i, "after the load");
+  }
+  if (!writable) return 0;
+  FUZZ_CHECK(quiet.text().find("Number of virtual particles: " + std::to_string(nvirt)) != std::string::npos,
+             "console: " << quiet.text());
+
+  // The written files read back to what their fields say.
+  bool types_fit = true;
+  for (const Slot& slot : expected.slots) types_fit = types_fit && slot.type >= -999 && slot.type <= 9999;
+  auto again = tessola::make_state<loading>();
+  int nvirt_again = -77;
+  try {
+    tessola::load_virtual_rows<loading>(ntotal, nvirt_again, again);
+  } catch (const tessola::FatalError& e) {
+    FUZZ_CHECK(!types_fit, "the written files do not read back: " << e.what());
+    return 0;
+  }
+  FUZZ_CHECK(types_fit, "a type too wide for its column was read back");
+  FUZZ_CHECK(nvirt_again == nvirt, "read back " << nvirt_again << " particles of " << nvirt);
+  for (int j = 1; j <= nvirt; ++j) {
+    Slot want = expected.slots[j - 1];
+    for (double& v : want.v) v = field_value(v);
+    check_slot(slot_of(again, ntotal + j), want, ntotal + j, "read back");
+  }
+  return 0;
+}

@@ -1,0 +1,293 @@
+// What the harnesses share: a failed invariant that stops the fuzzer, splitting one input into
+// several files, a private directory tree, and a reference reading of free-format text that the
+// readers are compared with.
+//
+// The reference follows the rules the readers document (free_format.hpp, case_files.hpp), in
+// its own plain way, and converts numbers with the C library; where the two disagree the
+// harness stops with both results.
+#pragma once
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fuzz {
+
+// Stops the fuzzer when an invariant fails; libFuzzer then saves the input as a crash.
+#define FUZZ_CHECK(condition, detail)                                                   \
+  do {                                                                                  \
+    if (!(condition)) {                                                                 \
+      std::ostringstream fuzz_detail_;                                                  \
+      fuzz_detail_ << detail;                                                           \
+      std::fprintf(stderr, "\n== invariant failed at %s:%d: %s\n== %s\n", __FILE__, __LINE__, \
+                   #condition, fuzz_detail_.str().c_str());                             \
+      std::abort();                                                                     \
+    }                                                                                   \
+  } while (0)
+
+// Splits at the first count - 1 separator bytes: exactly `count` pieces when the input holds
+// enough separators, fewer otherwise (the last piece keeps any further separators).
+inline std::vector<std::string> split(const std::uint8_t* data, std::size_t size, char separator,
+                                      std::size_t count) {
+  std::vector<std::string> pieces;
+  std::string text(reinterpret_cast<const char*>(data), size);
+  std::size_t start = 0;
+  while (pieces.size() + 1 < count) {
+    const std::size_t at = text.find(separator, start);
+    if (at == std::string::npos) break;
+    pieces.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+  pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+inline void write_text(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  FUZZ_CHECK(static_cast<bool>(out), "cannot write the harness's own file " << path);
+}
+
+inline std::optional<std::string> read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A private directory tree for the whole fuzzing process, removed at exit: run/ with data1/
+// and data2/ beside it, as the particle solver expects, and cases/ for bralin. It lies in
+// memory (/dev/shm) where there is such a file system, unless TMPDIR says otherwise: the
+// harnesses write their files for every input.
+class Tree {
+ public:
+  Tree() {
+    std::filesystem::path base = "/dev/shm";
+    if (std::getenv("TMPDIR") != nullptr || ::access(base.c_str(), W_OK) != 0) {
+      base = std::filesystem::temp_directory_path();
+    }
+    std::string pattern = (base / "tessola-fuzz-XXXXXX").string();
+    FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr, "cannot create a temporary directory");
+    root_ = pattern;
+    for (const char* sub : {"/run", "/data1", "/data2", "/cases"}) std::filesystem::create_directory(root_ + sub);
+  }
+  ~Tree() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  const std::string& root() const { return root_; }
+  std::string path(const std::string& relative) const { return root_ + "/" + relative; }
+
+ private:
+  std::string root_;
+};
+
+inline const Tree& tree() {
+  static Tree t;
+  return t;
+}
+
+// The working directory is <tree>/run while one input is read, and as before afterwards (so
+// that libFuzzer's own relative paths stay valid).
+class InRunDirectory {
+ public:
+  InRunDirectory() {
+    FUZZ_CHECK(::getcwd(previous_, sizeof previous_) != nullptr, "cannot get the working directory");
+    FUZZ_CHECK(::chdir(tree().path("run").c_str()) == 0, "cannot enter " << tree().path("run"));
+  }
+  ~InRunDirectory() {
+    if (::chdir(previous_) != 0) std::abort();
+  }
+  InRunDirectory(const InRunDirectory&) = delete;
+  InRunDirectory& operator=(const InRunDirectory&) = delete;
+
+ private:
+  char previous_[4096];
+};
+
+// ---- Reference number tokens ------------------------------------------------------------------
+
+enum class Kind { number, out_of_range, not_a_number };
+
+struct RefInt {
+  Kind kind;
+  int value;
+};
+
+// An integer: an optional sign and decimal digits, in the 32-bit range.
+inline RefInt ref_int(std::string_view token) {
+  std::string_view digits = token;
+  bool negative = false;
+  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
+    negative = digits[0] == '-';
+    digits.remove_prefix(1);
+  }
+  if (digits.empty()) return {Kind::not_a_number, 0};
+  for (char c : digits) {
+    if (c < '0' || c > '9') return {Kind::not_a_number, 0};
+  }
+  // Leading zeros do not count towards the range.
+  while (digits.size() > 1 && digits[0] == '0') digits.remove_prefix(1);
+  long long magnitude = 0;
+  const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+  if (r.ec != std::errc() || r.ptr != digits.data() + digits.size()) return {Kind::out_of_range, 0};
+  const long long v = negative ? -magnitude : magnitude;
+  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return {Kind::out_of_range, 0};
+  return {Kind::number, static_cast<int>(v)};
+}
+
+template <class T>
+struct RefReal {
+  Kind kind;
+  T value;
+};
+
+// The decimal number of a token in the C library's notation ("-1.5e+3"), or nothing.
+// Mantissa: digits with at most one point, at least one digit. Exponent: one of the letters
+// in `letters` with an optional sign and digits, or (with sign_exponent) a sign and digits.
+inline std::optional<std::string> c_notation(std::string_view token, std::string_view letters, bool sign_exponent) {
+  std::string out;
+  std::size_t k = 0;
+  if (k < token.size() && (token[k] == '+' || token[k] == '-')) out += token[k++];
+  const std::size_t mantissa = k;
+  std::size_t digits = 0, points = 0;
+  while (k < token.size() && ((token[k] >= '0' && token[k] <= '9') || token[k] == '.')) {
+    if (token[k] == '.') {
+      if (++points > 1) return std::nullopt;
+    } else {
+      ++digits;
+    }
+    ++k;
+  }
+  if (digits == 0) return std::nullopt;
+  out.append(token.substr(mantissa, k - mantissa));
+  if (k == token.size()) return out;
+  if (letters.find(token[k]) != std::string_view::npos) {
+    ++k;
+  } else if (!(sign_exponent && (token[k] == '+' || token[k] == '-'))) {
+    return std::nullopt;
+  }
+  out += 'e';
+  if (k < token.size() && (token[k] == '+' || token[k] == '-')) out += token[k++];
+  const std::size_t first = k;
+  while (k < token.size() && token[k] >= '0' && token[k] <= '9') ++k;
+  if (k == first || k != token.size()) return std::nullopt;
+  out.append(token.substr(first));
+  return out;
+}
+
+inline bool same_word(std::string_view token, std::string_view word) {
+  if (token.size() != word.size()) return false;
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    if (std::tolower(static_cast<unsigned char>(token[k])) != word[k]) return false;
+  }
+  return true;
+}
+
+// A real of the particle solver (double precision): 1.5, -.125E-02, 1.0D+00, 0.1-100, NaN,
+// Infinity. A value beyond the double range is out of range; a tiny one reads as zero.
+inline RefReal<double> ref_real(std::string_view token) {
+  std::string_view body = token;
+  const bool negative = !body.empty() && body[0] == '-';
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
+  if (same_word(body, "nan")) return {Kind::number, std::numeric_limits<double>::quiet_NaN()};
+  if (same_word(body, "inf") || same_word(body, "infinity")) {
+    const double inf = std::numeric_limits<double>::infinity();
+    return {Kind::number, negative ? -inf : inf};
+  }
+  const auto text = c_notation(token, "eEdDqQ", true);
+  if (!text) return {Kind::not_a_number, 0};
+  const double v = std::strtod(text->c_str(), nullptr);
+  if (std::isinf(v)) return {Kind::out_of_range, 0};
+  return {Kind::number, v};
+}
+
+// A real of bralin (single precision, read straight to float): no words, exponent letters
+// E and D only. A value beyond the float range is out of range; a tiny one reads as zero.
+inline RefReal<float> ref_real_single(std::string_view token) {
+  const auto text = c_notation(token, "eEdD", false);
+  if (!text) return {Kind::not_a_number, 0};
+  const float v = std::strtof(text->c_str(), nullptr);
+  if (std::isinf(v)) return {Kind::out_of_range, 0};
+  return {Kind::number, v};
+}
+
+// Equal values: the same bits, or both not-a-number.
+inline bool same(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return a == b && std::signbit(a) == std::signbit(b);
+}
+
+// ---- Reference free-format records -------------------------------------------------------------
+
+// The lines of a text as a line reader sees them: split at '\n'; a last line without its '\n'
+// counts when it holds anything.
+inline std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+inline bool free_separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'; }
+
+// Records of free-format values: a record starts on the next line, takes its values from as
+// many lines as it needs and leaves the rest of its last line.
+class RefRecords {
+ public:
+  explicit RefRecords(const std::string& text) : lines_(lines_of(text)) {}
+
+  void begin() { have_line_ = false; }
+  void end() { have_line_ = false; }
+
+  // The next value's token, or nothing at the end of the text.
+  std::optional<std::string_view> token() {
+    for (;;) {
+      if (have_line_) {
+        const std::string& line = lines_[line_ - 1];
+        while (pos_ < line.size() && free_separator(line[pos_])) ++pos_;
+        if (pos_ < line.size()) {
+          const std::size_t start = pos_;
+          while (pos_ < line.size() && !free_separator(line[pos_])) ++pos_;
+          return std::string_view(line).substr(start, pos_ - start);
+        }
+      }
+      if (line_ == lines_.size()) return std::nullopt;
+      ++line_;
+      pos_ = 0;
+      have_line_ = true;
+    }
+  }
+
+  // Number of the line read last (1 for the first).
+  std::size_t line() const { return line_; }
+
+ private:
+  std::vector<std::string> lines_;
+  std::size_t line_ = 0;
+  std::size_t pos_ = 0;
+  bool have_line_ = false;
+};
+
+}  // namespace fuzz
