@@ -181,23 +181,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   int nvirt = -77;
 
-  // The 14-character field of a value from 1e308 up is not written correctly yet (the
-  // writer's scaling reads before its table of powers of ten): such sets are only loaded, not
-  // written back.
-  bool writable = true;
-  for (const Slot& slot : expected.slots) {
-    for (double v : slot.v) writable = writable && !(std::isfinite(v) && std::abs(v) >= 9.9e307);
-  }
-
   tessola::FatalThrows throws;
   tessola::ConsoleCapture quiet;
   fuzz::InRunDirectory in_run;
   try {
-    if (writable) {
-      tessola::virt_part<loading>(20, ntotal, nvirt, s);
-    } else {
-      tessola::load_virtual_rows<loading>(ntotal, nvirt, s);
-    }
+    tessola::virt_part<loading>(20, ntotal, nvirt, s);
   } catch (const tessola::FatalError& e) {
     FUZZ_CHECK(!expected.ok, "ntotal " << ntotal << ": the load stopped, a plain reading succeeds: " << e.what());
     FUZZ_CHECK(std::string(e.what()).find(expected.place) != std::string::npos,
@@ -214,7 +202,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool loaded = i > ntotal && i <= ntotal + nvirt;
     check_slot(slot_of(s, i), loaded ? expected.slots[i - ntotal - 1] : mark(i), i, "after the load");
   }
-  if (!writable) return 0;
   FUZZ_CHECK(quiet.text().find("Number of virtual particles: " + std::to_string(nvirt)) != std::string::npos,
              "console: " << quiet.text());
 

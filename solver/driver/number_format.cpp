@@ -60,8 +60,12 @@ bool fast_significand(double magnitude, char* sig, int& exponent) {
   const int binary = static_cast<int>((std::bit_cast<unsigned long long>(magnitude) >> 52) & 0x7ff) - 1023;
   int e10 = (binary * 78913) >> 18;
   auto scale = [&](int k) {
+    // Beyond the table (values near the ends of the double range) in two factors.
     if (k > PowersOfTen::high) {
       return (magnitude * pow10.value[200 - PowersOfTen::low]) * pow10.value[k - 200 - PowersOfTen::low];
+    }
+    if (k < PowersOfTen::low) {
+      return (magnitude * pow10.value[-200 - PowersOfTen::low]) * pow10.value[k + 200 - PowersOfTen::low];
     }
     return magnitude * pow10.value[k - PowersOfTen::low];
   };
