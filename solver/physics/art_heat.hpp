@@ -40,7 +40,7 @@ void art_heat(int n, const ParticleState<C.dim>& s, const Arr<double>& c, const 
   }
 
   // Every particle's divergence must be complete before any pair uses it.
-  add_velocity_divergence(s, pairs, vcc);
+  add_velocity_divergence<C>(s, pairs, vcc);
 
   for (int k = 1; k <= pairs.niac; ++k) {
     const int i = pairs.pair_i(k);

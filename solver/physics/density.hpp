@@ -14,6 +14,7 @@
 #include "solver/driver/array.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/physics/massless_pairs.hpp"
 #include "solver/search/kernel.hpp"
 
 namespace tessola {
@@ -45,6 +46,7 @@ void sum_density(int n, ParticleState<C.dim>& s, const PairList<C.dim>& pairs, D
     for (int k = 1; k <= pairs.niac; ++k) {
       const int i = pairs.pair_i(k);
       const int j = pairs.pair_j(k);
+      if (massless_pair<C>(s, i, j)) continue;
       wi(i) += s.mass(j) / s.rho(j) * pairs.w(k);
       wi(j) += s.mass(i) / s.rho(i) * pairs.w(k);
     }

@@ -13,6 +13,7 @@
 #include "solver/driver/array.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/physics/massless_pairs.hpp"
 
 namespace tessola {
 
@@ -20,13 +21,14 @@ namespace tessola {
 //   vcc(i) += m(j)/rho(j) (v(j) - v(i)) . grad_i W,   vcc(j) += m(i)/rho(i) (same product),
 // with the velocity difference second minus first. The caller clears vcc first. Shared by the
 // smoothing-length update and the artificial heat.
-template <int D>
-void add_velocity_divergence(const ParticleState<D>& s, const PairList<D>& pairs, Arr<double>& vcc) {
+template <Config C>
+void add_velocity_divergence(const ParticleState<C.dim>& s, const PairList<C.dim>& pairs, Arr<double>& vcc) {
   for (int k = 1; k <= pairs.niac; ++k) {
     const int i = pairs.pair_i(k);
     const int j = pairs.pair_j(k);
+    if (massless_pair<C>(s, i, j)) continue;
     double hvcc = 0.0;
-    for (int d = 1; d <= D; ++d) {
+    for (int d = 1; d <= C.dim; ++d) {
       const double dvx = s.vx(d, j) - s.vx(d, i);
       hvcc += dvx * pairs.dwdx(d, k);
     }
@@ -59,7 +61,7 @@ void h_upgrade(double dt, int ntotal, ParticleState<C.dim>& s, const PairList<C.
     Arr<double>& vcc = work.vcc;
     Arr<double>& dhsml = work.dhsml;
     for (int i = 1; i <= ntotal; ++i) vcc(i) = 0.0;
-    add_velocity_divergence(s, pairs, vcc);
+    add_velocity_divergence<C>(s, pairs, vcc);
     for (int i = 1; i <= ntotal; ++i) {
       dhsml(i) = (s.hsml(i) * 0.5) * vcc(i);
       // A step that would make the smoothing length zero or negative is not taken: the old

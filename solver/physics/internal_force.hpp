@@ -20,6 +20,7 @@
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/physics/eos.hpp"
+#include "solver/physics/massless_pairs.hpp"
 
 namespace tessola {
 
@@ -77,6 +78,7 @@ void int_force(int n, ParticleState<C.dim>& s, const Arr<double>& eta, const Pai
     for (int k = 1; k <= pairs.niac; ++k) {
       const int i = pairs.pair_i(k);
       const int j = pairs.pair_j(k);
+      if (massless_pair<C>(s, i, j)) continue;
       Vec<D> dv;
       for (int d = 1; d <= D; ++d) dv(d) = s.vx(d, j) - s.vx(d, i);
       const double* dw = pairs.dwdx.at(k);
@@ -147,6 +149,7 @@ void int_force(int n, ParticleState<C.dim>& s, const Arr<double>& eta, const Pai
     const int i = pairs.pair_i(k);
     const int j = pairs.pair_j(k);
     if (!(s.itype(i) > 0 || s.itype(j) > 0)) continue;
+    if (massless_pair<C>(s, i, j)) continue;
 
     const double* dw = pairs.dwdx.at(k);
     double he = 0.0;

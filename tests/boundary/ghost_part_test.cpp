@@ -187,6 +187,54 @@ TEST(GhostPart, StatisticsEveryStatusInterval) {
   EXPECT_EQ(console.text(), "");
 }
 
+TEST(GhostPart, FixedWallRowsAndReversedVelocity) {
+  constexpr Config both = [] {
+    Config c;
+    c.ghost_wall_rows = true;
+    c.ghost_reverse_vx = true;
+    return c;
+  }();
+  RunDirectory dir;
+  auto s = make_state<both>();
+  s.x(1, 1) = -0.39875;
+  s.x(2, 1) = 0.0;
+  s.vx(1, 1) = 0.3;
+  s.vx(2, 1) = -0.2;
+  s.hsml(1) = 0.0025;
+  s.rho(1) = 1;
+  s.p(2) = 5;
+  int nvirt = 0;
+  ConsoleCapture quiet;
+  ghost_part<both>(1, 1, nvirt, s);
+  ASSERT_EQ(nvirt, 1 + 120);
+  // The left mirror keeps the particle's x-velocity instead of reversing it.
+  EXPECT_EQ(s.vx(1, 2), 0.3);
+  EXPECT_EQ(s.vx(2, 2), -0.2);
+  // The rows: y = wall_y and y = 0 for x = 0, dx, .. wall_x; x = 0 and x = wall_x for
+  // y = dy .. 19 dy.
+  const double dx = wx / 40, dy = wy / 20;
+  const struct {
+    int slot;
+    double x, y;
+  } rows[] = {{3, 0.0, wy}, {43, 40 * dx, wy}, {44, 0.0, 0.0}, {85, 0.0, dy}, {103, 0.0, 19 * dy}, {104, wx, dy},
+              {122, wx, 19 * dy}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(s.x(1, r.slot), r.x) << r.slot;
+    EXPECT_EQ(s.x(2, r.slot), r.y) << r.slot;
+  }
+  for (int k = 3; k <= 122; ++k) {
+    ASSERT_EQ(s.vx(1, k), 0.0);
+    ASSERT_EQ(s.vx(2, k), 0.0);
+    ASSERT_EQ(s.rho(k), 0.0);
+    ASSERT_EQ(s.mass(k), 0.0);
+    ASSERT_EQ(s.p(k), 0.0);
+    ASSERT_EQ(s.u(k), 0.0);
+    ASSERT_EQ(s.itype(k), -3);
+    ASSERT_EQ(s.hsml(k), 0.0);
+  }
+  EXPECT_EQ(lines_of(read_file(dir.data("2", "xv_vp.txt")))[0], " 121");
+}
+
 TEST(GhostPart, CapacityStopsBeforeWritingPastTheArrays) {
   RunDirectory dir;
   constexpr Config small = [] {

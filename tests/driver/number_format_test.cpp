@@ -36,6 +36,8 @@ TEST(RealField, WorkedValues) {
       {1.0, "0.10000000E+01"},
       {123456789.0, "0.12345679E+09"},
       {std::numeric_limits<double>::max(), "0.17976931+309"},
+      {1.0e308, "0.10000000+309"},  // beyond the scaling table: two factors
+      {-9.9e307, "-.99000000+308"},
       {std::numeric_limits<double>::denorm_min(), "0.49406565-323"},
       {std::numeric_limits<double>::quiet_NaN(), "           NaN"},
       {std::numeric_limits<double>::infinity(), "      Infinity"},

@@ -9,19 +9,12 @@
 #include "solver/driver/array.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
+#include "support/variant.hpp"
 
 namespace tessola::testing {
 
 // Capacity of every array of a fixture: a handful of particles and pairs.
 inline constexpr int kCap = 8;
-
-// A record that differs from the delivered one by the changes `f` makes.
-template <class F>
-constexpr Config variant(F f) {
-  Config c;
-  f(c);
-  return c;
-}
 
 template <int D>
 using V = std::array<double, D>;
