@@ -116,12 +116,12 @@ constexpr void check_config() {
 }
 
 // Builds the program's record: the delivered values, changed by the assignments that the build
-// passes in TESSOLA_PARAM (for example "c.kernel_type=1;c.h_update=0;").
+// passes in TESSOLA_PARAM (for example "c.kernel_type=1,c.h_update=0").
 constexpr Config make_build_config() {
   Config c{};
   using enum TubeSetup;
 #ifdef TESSOLA_PARAM
-  TESSOLA_PARAM
+  TESSOLA_PARAM;
 #endif
   return c;
 }

@@ -1,0 +1,28 @@
+// Compiled with the configuration items "kernel_type=1 tube_setup=one_d;dim=1 ghost_particles=false"
+// (tests/CMakeLists.txt), as the program is with TESSOLA_PARAM.
+#include <gtest/gtest.h>
+
+#include "solver/driver/param.hpp"
+
+namespace tessola {
+namespace {
+
+TEST(BuildConfig, ItemsChangeTheDeliveredRecord) {
+  constexpr Config c = make_build_config();
+  constexpr Config expected = [] {
+    Config e;
+    e.kernel_type = 1;
+    e.tube_setup = TubeSetup::one_d;
+    e.dim = 1;
+    e.ghost_particles = false;
+    return e;
+  }();
+  static_assert(c == expected);
+  check_config<c>();
+  EXPECT_EQ(c.support_scale(), 2);
+  EXPECT_EQ(c.dt(), double(0.0025f));
+  EXPECT_EQ(c.data_dir(), "../data1/");
+}
+
+}  // namespace
+}  // namespace tessola
