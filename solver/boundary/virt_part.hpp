@@ -10,6 +10,7 @@
 #include "solver/boundary/ghost_part.hpp"
 #include "solver/driver/fatal.hpp"
 #include "solver/driver/free_format.hpp"
+#include "solver/driver/input.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
 
@@ -76,30 +77,7 @@ void load_virtual_rows(int ntotal, int& nvirt, ParticleState<C.dim>& s) {
           ": the number of virtual particles " + std::to_string(count) + " is negative");
   }
   if (count > 0) require_boundary_slot(s.x, static_cast<long long>(ntotal) + count);
-  for (int j = 1; j <= count; ++j) {
-    const int k = ntotal + j;
-    xv.begin_record();
-    xv.next_int("a slot number");
-    s.x(1, k) = xv.next_real("a position");
-    s.x(2, k) = xv.next_real("a position");
-    s.vx(1, k) = xv.next_real("a velocity");
-    s.vx(2, k) = xv.next_real("a velocity");
-    xv.end_record();
-
-    state.begin_record();
-    state.next_int("a slot number");
-    s.mass(k) = state.next_real("a mass");
-    s.rho(k) = state.next_real("a density");
-    s.p(k) = state.next_real("a pressure");
-    s.u(k) = state.next_real("an internal energy");
-    state.end_record();
-
-    other.begin_record();
-    other.next_int("a slot number");
-    s.itype(k) = other.next_int("a particle type");
-    s.hsml(k) = other.next_real("a smoothing length");
-    other.end_record();
-  }
+  for (int j = 1; j <= count; ++j) read_particle_lines(xv, state, other, "a slot number", s, ntotal + j);
   nvirt = count;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "solver/driver/console.hpp"
 #include "solver/driver/fatal.hpp"
@@ -89,6 +90,33 @@ void shock_tube_2d(ParticleState<C.dim>& s, int& ntotal) {
   }
 }
 
+// Reads the next line of each file of a particle triple into slot k: position and velocity,
+// mass, density, pressure and energy, type and smoothing length. The number that begins each
+// line (`label`: an index or a slot number) is read and not used.
+template <int Dim>
+void read_particle_lines(FreeFormatReader& xv, FreeFormatReader& state, FreeFormatReader& other,
+                         std::string_view label, ParticleState<Dim>& s, int k) {
+  xv.begin_record();
+  xv.next_int(label);
+  for (int d = 1; d <= Dim; ++d) s.x(d, k) = xv.next_real("a position");
+  for (int d = 1; d <= Dim; ++d) s.vx(d, k) = xv.next_real("a velocity");
+  xv.end_record();
+
+  state.begin_record();
+  state.next_int(label);
+  s.mass(k) = state.next_real("a mass");
+  s.rho(k) = state.next_real("a density");
+  s.p(k) = state.next_real("a pressure");
+  s.u(k) = state.next_real("an internal energy");
+  state.end_record();
+
+  other.begin_record();
+  other.next_int(label);
+  s.itype(k) = other.next_int("a particle type");
+  s.hsml(k) = other.next_real("a smoothing length");
+  other.end_record();
+}
+
 // Reads the particles of an earlier run from ../data2/f_xv.txt, f_state.txt and f_other.txt.
 // The indices in the files are not checked; particles are numbered in file order.
 template <Config C>
@@ -113,27 +141,7 @@ void load_particles(ParticleState<C.dim>& s, int& ntotal) {
   print(Line() << "      Total number of particles   " << ntotal);
   console::line(tube::stars50);
 
-  for (int i = 1; i <= ntotal; ++i) {
-    xv.begin_record();
-    xv.next_int("a particle index");
-    for (int d = 1; d <= C.dim; ++d) s.x(d, i) = xv.next_real("a position");
-    for (int d = 1; d <= C.dim; ++d) s.vx(d, i) = xv.next_real("a velocity");
-    xv.end_record();
-
-    state.begin_record();
-    state.next_int("a particle index");
-    s.mass(i) = state.next_real("a mass");
-    s.rho(i) = state.next_real("a density");
-    s.p(i) = state.next_real("a pressure");
-    s.u(i) = state.next_real("an internal energy");
-    state.end_record();
-
-    other.begin_record();
-    other.next_int("a particle index");
-    s.itype(i) = other.next_int("a particle type");
-    s.hsml(i) = other.next_real("a smoothing length");
-    other.end_record();
-  }
+  for (int i = 1; i <= ntotal; ++i) read_particle_lines(xv, state, other, "a particle index", s, i);
 }
 
 // Fills the particle state before the first time step.

@@ -12,7 +12,7 @@
 namespace tessola {
 namespace {
 
-using testing::read_file;
+using testing::result_files_after;
 using testing::RunDirectory;
 using testing::Simulation;
 using testing::variant;
@@ -50,22 +50,7 @@ TEST(Alternatives, TwoStateSmoothingLength) {
 // The viscosity of the gas is zero: physical viscosity on changes nothing for the tube.
 TEST(Alternatives, PhysicalViscosityOfTheGasIsZero) {
   constexpr Config C = variant([](Config& c) { c.physical_viscosity = true; });
-  std::string files[2];
-  {
-    RunDirectory dir;
-    Simulation<C> sim;
-    sim.run(20);
-    output<C>(*sim.s, sim.ntotal, sim.time);
-    files[0] = read_file(dir.data("2", "f_xv.txt")) + read_file(dir.data("2", "f_state.txt"));
-  }
-  {
-    RunDirectory dir;
-    Simulation<delivered> sim;
-    sim.run(20);
-    output<delivered>(*sim.s, sim.ntotal, sim.time);
-    files[1] = read_file(dir.data("2", "f_xv.txt")) + read_file(dir.data("2", "f_state.txt"));
-  }
-  EXPECT_TRUE(files[0] == files[1]);
+  EXPECT_TRUE(result_files_after<C>(20) == result_files_after<delivered>(20));
 }
 
 // Heat conduction moves internal energy between neighbours and creates none.

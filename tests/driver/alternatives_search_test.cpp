@@ -12,7 +12,7 @@
 namespace tessola {
 namespace {
 
-using testing::read_file;
+using testing::result_files_after;
 using testing::RunDirectory;
 using testing::Simulation;
 using testing::variant;
@@ -20,22 +20,7 @@ using testing::variant;
 // The two entry points of the grid search write the same files, to the last digit.
 TEST(Alternatives, LinkListEqualsTreeSearch) {
   constexpr Config link = variant([](Config& c) { c.pair_search = 2; });
-  std::string files[2];
-  {
-    RunDirectory dir;
-    Simulation<link> sim;
-    sim.run(20);
-    output<link>(*sim.s, sim.ntotal, sim.time);
-    files[0] = read_file(dir.data("2", "f_xv.txt")) + read_file(dir.data("2", "f_state.txt"));
-  }
-  {
-    RunDirectory dir;
-    Simulation<delivered> sim;
-    sim.run(20);
-    output<delivered>(*sim.s, sim.ntotal, sim.time);
-    files[1] = read_file(dir.data("2", "f_xv.txt")) + read_file(dir.data("2", "f_state.txt"));
-  }
-  EXPECT_TRUE(files[0] == files[1]);
+  EXPECT_TRUE(result_files_after<link>(20) == result_files_after<delivered>(20));
 }
 
 // With fixed smoothing lengths the direct search finds the same pairs as the grid search, in

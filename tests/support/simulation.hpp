@@ -8,6 +8,7 @@
 
 #include "solver/driver/input.hpp"
 #include "solver/driver/time_integration.hpp"
+#include "support/test_support.hpp"
 
 namespace tessola::testing {
 
@@ -57,5 +58,17 @@ struct Simulation {
     return e;
   }
 };
+
+// The position and state result files of a fresh run of C after `steps` steps, in a run
+// directory of their own.
+template <Config C>
+std::string result_files_after(int steps) {
+  RunDirectory dir;
+  Simulation<C> sim;
+  sim.run(steps);
+  output<C>(*sim.s, sim.ntotal, sim.time);
+  const std::string which = C.tube_setup == TubeSetup::one_d ? "1" : "2";
+  return read_file(dir.data(which, "f_xv.txt")) + read_file(dir.data(which, "f_state.txt"));
+}
 
 }  // namespace tessola::testing
