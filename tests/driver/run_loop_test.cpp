@@ -1,7 +1,7 @@
 // The console dialogue of the program and the batches of time steps.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
 
 #include "solver/driver/sph.hpp"
@@ -26,20 +26,37 @@ std::string run(const std::string& typed) {
   return console.text();
 }
 
+// A line of the given form, where each # stands for a digit.
+bool matches(const std::string& line, const std::string& form) {
+  if (line.size() != form.size()) return false;
+  for (std::size_t k = 0; k < form.size(); ++k) {
+    if (form[k] == '#' ? !std::isdigit(static_cast<unsigned char>(line[k])) : line[k] != form[k]) return false;
+  }
+  return true;
+}
+
+// "        Elapsed CPU time = " and a non-negative number of seconds.
+bool is_elapsed_line(const std::string& line) {
+  const std::string text = "        Elapsed CPU time = ";
+  if (line.rfind(text, 0) != 0) return false;
+  double seconds = -1;
+  bool out_of_range = false;
+  return parse_real_token(line.substr(text.size()), seconds, out_of_range) && seconds >= 0;
+}
+
 const std::string stars51 = "  " + std::string(51, '*');
 const std::string stars50 = "  " + std::string(50, '*');
 
 TEST(RunLoop, TranscriptOfABatchOfNoSteps) {
   RunDirectory dir;
   const auto lines = lines_of(run("0\n0\n"));
-  const std::regex date(R"(                  Date = \d\d/\d\d/\d\d\d\d)");
-  const std::regex time(R"(                  Time = \d\d:\d\d:\d\d\.\d\d\d)");
-  const std::regex elapsed(R"(        Elapsed CPU time = \d+\.\d+(e-\d+)?)");
+  const std::string date = "                  Date = ##/##/####";
+  const std::string time = "                  Time = ##:##:##.###";
   ASSERT_EQ(lines.size(), 24u);
   auto banner_at = [&](std::size_t k) {
     EXPECT_EQ(lines[k], "");
-    EXPECT_TRUE(std::regex_match(lines[k + 1], date)) << lines[k + 1];
-    EXPECT_TRUE(std::regex_match(lines[k + 2], time)) << lines[k + 2];
+    EXPECT_TRUE(matches(lines[k + 1], date)) << lines[k + 1];
+    EXPECT_TRUE(matches(lines[k + 2], time)) << lines[k + 2];
     EXPECT_EQ(lines[k + 3], "");
   };
   banner_at(0);
@@ -51,12 +68,12 @@ TEST(RunLoop, TranscriptOfABatchOfNoSteps) {
   EXPECT_EQ(lines[9], "          Please input the maximal time steps ");
   EXPECT_EQ(lines[10], stars51);
   banner_at(11);
-  EXPECT_TRUE(std::regex_match(lines[15], elapsed)) << lines[15];
+  EXPECT_TRUE(is_elapsed_line(lines[15])) << lines[15];
   EXPECT_EQ(lines[16], stars51);
   EXPECT_EQ(lines[17], "Are you going to run more time steps ? (0=No, 1=yes)");
   EXPECT_EQ(lines[18], stars51);
   banner_at(19);
-  EXPECT_TRUE(std::regex_match(lines[23], elapsed)) << lines[23];
+  EXPECT_TRUE(is_elapsed_line(lines[23])) << lines[23];
   // The result files hold the initial state at time 0.
   const auto xv = lines_of(read_file(dir.data("2", "f_xv.txt")));
   ASSERT_EQ(xv.size(), 3201u);
