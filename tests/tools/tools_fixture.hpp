@@ -104,7 +104,11 @@ struct TripleText {
 
 inline TripleText triple_text(const std::vector<Particle>& particles, const std::string& time_text, int dim = 2) {
   TripleText t;
-  t.xv = " " + std::to_string(particles.size()) + " 2 " + time_text + "\n";
+  t.xv = " ";
+  t.xv += std::to_string(particles.size());
+  t.xv += " 2 ";
+  t.xv += time_text;
+  t.xv += "\n";
   long long k = 0;
   for (const Particle& q : particles) {
     ++k;
