@@ -75,68 +75,20 @@ struct Expected {
 
 Expected reference_load(const std::vector<std::string>& texts, int ntotal) {
   Expected e;
-  fuzz::RefRecords files[3] = {fuzz::RefRecords(texts.size() > 0 ? texts[0] : ""),
-                               fuzz::RefRecords(texts.size() > 1 ? texts[1] : ""),
-                               fuzz::RefRecords(texts.size() > 2 ? texts[2] : "")};
-  bool at_end = false;
+  fuzz::RefTriple files(texts, file_names);
   auto fail = [&](int f, std::string place = {}) {
     e.ok = false;
-    const std::string name = "../data2/" + std::string(file_names[f]);
-    if (!place.empty()) {
-      e.place = place;
-    } else if (f >= static_cast<int>(texts.size())) {
-      e.place = "cannot open file " + name;
-    } else if (at_end) {
-      e.place = "file " + name + " after line " + std::to_string(files[f].line()) + ":";
-    } else {
-      e.place = "file " + name + ", line " + std::to_string(files[f].line()) + ":";
-    }
+    e.place = place.empty() ? files.place(f) : place;
     return e;
   };
-  for (int f = 0; f < 3; ++f) {
-    if (f >= static_cast<int>(texts.size())) return fail(f);
-  }
-  auto next_int = [&](int f, int& out) {
-    const auto t = files[f].token();
-    at_end = !t;
-    if (!t) return false;
-    const auto v = fuzz::ref_int(*t);
-    out = v.value;
-    return v.kind == Kind::number;
-  };
-  auto next_real = [&](int f, double& out) {
-    const auto t = files[f].token();
-    at_end = !t;
-    if (!t) return false;
-    const auto v = fuzz::ref_real(*t);
-    out = v.value;
-    return v.kind == Kind::number;
-  };
-
+  if (files.missing() >= 0) return fail(files.missing());
   int count = 0;
-  files[0].begin();
-  if (!next_int(0, count)) return fail(0);
-  if (count < 0) return fail(0);
+  if (!files.count(count) || count < 0) return fail(0);
   if (static_cast<long long>(ntotal) + count > capacity) return fail(0, "too many boundary particles");
-  files[0].end();
   for (int j = 1; j <= count; ++j) {
     Slot slot{};
-    int number = 0;
-    files[0].begin();
-    if (!next_int(0, number)) return fail(0);
-    for (int k = 0; k < 4; ++k) {
-      if (!next_real(0, slot.v[k])) return fail(0);
-    }
-    files[0].end();
-    files[1].begin();
-    if (!next_int(1, number)) return fail(1);
-    for (int k = 4; k < 8; ++k) {
-      if (!next_real(1, slot.v[k])) return fail(1);
-    }
-    files[1].end();
-    files[2].begin();
-    if (!next_int(2, number) || !next_int(2, slot.type) || !next_real(2, slot.v[8])) return fail(2);
-    files[2].end();
+    int failed = 0;
+    if (!files.particle(2, slot.v.data(), slot.type, failed)) return fail(failed);
     e.slots.push_back(slot);
   }
   return e;

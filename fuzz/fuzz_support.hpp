@@ -290,4 +290,82 @@ class RefRecords {
   bool have_line_ = false;
 };
 
+// A plain reading of a particle-file triple (position, state and property file, in
+// ../data2/), as the loaders read it: the place where it stops is where a loader must stop.
+class RefTriple {
+ public:
+  // texts: the files that exist, in the order of `names` (a missing one cuts the list short).
+  RefTriple(const std::vector<std::string>& texts, const char* const (&names)[3])
+      : files_{RefRecords(texts.size() > 0 ? texts[0] : ""), RefRecords(texts.size() > 1 ? texts[1] : ""),
+               RefRecords(texts.size() > 2 ? texts[2] : "")},
+        present_(static_cast<int>(texts.size())),
+        names_(names) {}
+
+  // The first missing file, or -1.
+  int missing() const { return present_ < 3 ? present_ : -1; }
+
+  // What the message of a reading that stops in file f must say: the file cannot be opened,
+  // its end came early, or the token just taken is no number of the kind required.
+  std::string place(int f) const {
+    const std::string name = "../data2/" + std::string(names_[f]);
+    if (f >= present_) return "cannot open file " + name;
+    if (at_end_) return "file " + name + " after line " + std::to_string(files_[f].line()) + ":";
+    return "file " + name + ", line " + std::to_string(files_[f].line()) + ":";
+  }
+
+  // The count record at the head of the position file.
+  bool count(int& out) {
+    files_[0].begin();
+    const bool ok = next_int(0, out);
+    files_[0].end();
+    return ok;
+  }
+
+  // The next line of each file for one particle: position and velocity (2 dim values), mass,
+  // density, pressure, energy, then the smoothing length into v, the type into type. On false,
+  // `failed` is the file where the reading stopped.
+  bool particle(int dim, double* v, int& type, int& failed) {
+    int number = 0;
+    files_[0].begin();
+    if (!next_int(0, number)) return (failed = 0, false);
+    for (int k = 0; k < 2 * dim; ++k) {
+      if (!next_real(0, v[k])) return (failed = 0, false);
+    }
+    files_[0].end();
+    files_[1].begin();
+    if (!next_int(1, number)) return (failed = 1, false);
+    for (int k = 0; k < 4; ++k) {
+      if (!next_real(1, v[2 * dim + k])) return (failed = 1, false);
+    }
+    files_[1].end();
+    files_[2].begin();
+    if (!next_int(2, number) || !next_int(2, type) || !next_real(2, v[2 * dim + 4])) return (failed = 2, false);
+    files_[2].end();
+    return true;
+  }
+
+ private:
+  bool next_int(int f, int& out) {
+    const auto t = files_[f].token();
+    at_end_ = !t;
+    if (!t) return false;
+    const auto v = ref_int(*t);
+    out = v.value;
+    return v.kind == Kind::number;
+  }
+  bool next_real(int f, double& out) {
+    const auto t = files_[f].token();
+    at_end_ = !t;
+    if (!t) return false;
+    const auto v = ref_real(*t);
+    out = v.value;
+    return v.kind == Kind::number;
+  }
+
+  RefRecords files_[3];
+  int present_;
+  const char* const (&names_)[3];
+  bool at_end_ = false;
+};
+
 }  // namespace fuzz

@@ -20,7 +20,6 @@
 
 namespace {
 
-using fuzz::Kind;
 using tessola::Config;
 
 constexpr int capacity = 64;
@@ -56,67 +55,21 @@ struct Expected {
 template <int Dim>
 Expected<Dim> reference_load(const std::vector<std::string>& texts) {
   Expected<Dim> e;
-  fuzz::RefRecords files[3] = {fuzz::RefRecords(texts.size() > 0 ? texts[0] : ""),
-                               fuzz::RefRecords(texts.size() > 1 ? texts[1] : ""),
-                               fuzz::RefRecords(texts.size() > 2 ? texts[2] : "")};
-  bool at_end = false;
-  // The reading stops in file f: at the end of the file, or on the token just taken.
+  fuzz::RefTriple files(texts, file_names);
   auto fail = [&](int f) {
     e.ok = false;
     e.failing_file = f;
-    const std::string name = "../data2/" + std::string(file_names[f]);
-    if (f >= static_cast<int>(texts.size())) {
-      e.place = "cannot open file " + name;
-    } else if (at_end) {
-      e.place = "file " + name + " after line " + std::to_string(files[f].line()) + ":";
-    } else {
-      e.place = "file " + name + ", line " + std::to_string(files[f].line()) + ":";
-    }
+    e.place = files.place(f);
     return e;
   };
-  for (int f = 0; f < 3; ++f) {
-    if (f >= static_cast<int>(texts.size())) return fail(f);
-  }
-  auto next_int = [&](int f, int& out) {
-    const auto t = files[f].token();
-    at_end = !t;
-    if (!t) return false;
-    const auto v = fuzz::ref_int(*t);
-    out = v.value;
-    return v.kind == Kind::number;
-  };
-  auto next_real = [&](int f, double& out) {
-    const auto t = files[f].token();
-    at_end = !t;
-    if (!t) return false;
-    const auto v = fuzz::ref_real(*t);
-    out = v.value;
-    return v.kind == Kind::number;
-  };
-
+  if (files.missing() >= 0) return fail(files.missing());
   int count = 0;
-  files[0].begin();
-  if (!next_int(0, count) || count < 0 || count > capacity) return fail(0);
-  files[0].end();
+  if (!files.count(count) || count < 0 || count > capacity) return fail(0);
   e.ntotal = count;
   for (int i = 1; i <= count; ++i) {
     std::array<double, 2 * Dim + 5> v{};
-    int index = 0, type = 0;
-    files[0].begin();
-    if (!next_int(0, index)) return fail(0);
-    for (int k = 0; k < 2 * Dim; ++k) {
-      if (!next_real(0, v[k])) return fail(0);
-    }
-    files[0].end();
-    files[1].begin();
-    if (!next_int(1, index)) return fail(1);
-    for (int k = 0; k < 4; ++k) {
-      if (!next_real(1, v[2 * Dim + k])) return fail(1);
-    }
-    files[1].end();
-    files[2].begin();
-    if (!next_int(2, index) || !next_int(2, type) || !next_real(2, v[2 * Dim + 4])) return fail(2);
-    files[2].end();
+    int type = 0, failed = 0;
+    if (!files.particle(Dim, v.data(), type, failed)) return fail(failed);
     e.particles.push_back(v);
     e.itype.push_back(type);
   }
