@@ -131,6 +131,8 @@ def main(argv):
         writer = animation.FFMpegWriter(fps=args.fps)
     fig, axes = plt.subplots(2, 2, figsize=(11, 8), sharex=True)
     try:
+        if os.path.dirname(args.output):
+            os.makedirs(os.path.dirname(args.output), exist_ok=True)
         with writer.saving(fig, args.output, args.dpi):
             for step, (header, rows, line, source) in frames:
                 for ax in axes.flat:

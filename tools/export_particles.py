@@ -18,9 +18,9 @@ Formats (--format, a comma-separated list; default vtu,npz):
        [vz]], mass, density, pressure, internal_energy, type, smoothing_length, time. A series
        writes BASE_<step>.csv per snapshot.
 
-BASE is --output; by default the triple's name in the current directory: result (f_*),
-initial (ini_*), snap000100 (a snapshot), series (a series). Prints the name of every file it
-writes.
+BASE is --output (its directory is made when missing); by default the triple's name in the
+current directory: result (f_*), initial (ini_*), snap000100 (a snapshot), series (a series).
+Prints the name of every file it writes.
 
 Exit status: 0 written, 1 bad input, 2 a needed library is not installed (numpy; meshio for vtu).
 """
@@ -42,7 +42,7 @@ class ExportError(Exception):
 
 
 def default_base(name):
-    return {"f": "result", "f_": "result", "ini": "initial", "ini_": "initial"}.get(name, name)
+    return {"f": "result", "ini": "initial"}.get(name, name)
 
 
 def vtu_mesh(meshio, np, state):
@@ -85,10 +85,15 @@ def write_npz(np, state, path):
         np.savez(f, time=np.float64(state.time), **npz_arrays(state))
 
 
-def write_npz_series(np, steps, states, path):
+def check_stackable(steps, states):
+    """The arrays of a series stack along a first axis only when every snapshot has the same shape."""
     if len({(s.count, s.dim) for s in states}) > 1:
-        raise ExportError("the snapshots differ in their particle count or dimension: "
+        raise ExportError("the snapshots differ in their particle count or dimension, so the NPZ of the series "
+                          "cannot stack them: "
                           + ", ".join(f"step {k}: {s.count} particles, dim {s.dim}" for k, s in zip(steps, states)))
+
+
+def write_npz_series(np, steps, states, path):
     stacked = {name: np.stack([a[name] for a in map(npz_arrays, states)]) for name in npz_arrays(states[0])}
     with open(path, "wb") as f:
         np.savez(f, step=np.array(steps, dtype=np.int64), time=np.array([s.time for s in states]), **stacked)
@@ -164,13 +169,18 @@ def main(argv):
               f"apt-get install python3-{e.name}", file=sys.stderr)
         return 2
 
+    base = args.output
     try:
         triples, name = inputs_to_triples(pf, args)
         base = args.output or name
         states = [pf.read_state(triple) for _, triple in triples]
         steps = [step for step, _ in triples]
-        written = []
         series = args.series
+        if series and "npz" in formats:
+            check_stackable(steps, states)
+        if os.path.dirname(base):
+            os.makedirs(os.path.dirname(base), exist_ok=True)
+        written = []
 
         def each(extension):
             for step, state in zip(steps, states):
@@ -199,7 +209,7 @@ def main(argv):
         print(f"{PROGRAM}: {e}", file=sys.stderr)
         return 1
     except OSError as e:
-        print(f"{PROGRAM}: {e.filename}: cannot write the file ({e.strerror})", file=sys.stderr)
+        print(f"{PROGRAM}: {e.filename or base}: cannot write the file ({e.strerror})", file=sys.stderr)
         return 1
     for path in written:
         print(path)

@@ -196,21 +196,29 @@ class Export(Scratch):
                 self.assert_state(particles, lambda n: saved[n][k], 1)
 
     def test_inputs_that_are_not_a_state_or_series(self):
-        data = self.path("data2")
+        data, uneven = self.path("data2"), self.path("uneven")
         os.mkdir(data)
+        os.mkdir(uneven)
         write_triple(data, "snap000100_", small_state(2), "0.05")
+        write_triple(uneven, "snap000100_", small_state(2), "0.05")
+        write_triple(uneven, "snap000200_", small_state(2)[:4], "0.1")
         cases = [
             ([data], "no result files f_xv.txt ...; --series exports the snapshots"),
             ([self.dir, "--series"], "no snapshots (snap<step>_xv.txt)"),
             ([os.path.join(data, "snap000100_state.txt")], "the name of a position file ends in xv.txt"),
             ([data, data], "not 2 names"),
             ([data, "--series", "--format", "vtk"], "--format takes vtu, npz and csv"),
+            ([uneven, "--series", "-o", self.path("out", "uneven")],
+             "the snapshots differ in their particle count or dimension, so the NPZ of the series cannot stack them: "
+             "step 100: 5 particles, dim 2, step 200: 4 particles, dim 2"),
         ]
         for args, message in cases:
             with self.subTest(message):
                 r = run_export(*args, cwd=self.dir)
                 self.assertEqual(r.returncode, 1, r.stdout)
                 self.assertIn(message, r.stderr)
+                self.assertEqual(r.stdout, "")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["data2", "uneven"])  # nothing written
 
 
 if __name__ == "__main__":
