@@ -49,7 +49,7 @@ def snapshots(directory):
 
 
 def compare_snapshot(sph_compare, compare_args, configuration, files, scratch, step):
-    """Runs sph_compare on one snapshot: (header, data rows, exact line, line label)."""
+    """Runs sph_compare on one snapshot; the paths of its particle data and exact profile."""
     data = os.path.join(scratch, f"particles_{step}.txt")
     profile = os.path.join(scratch, f"profile_{step}.txt")
     command = [sph_compare, "--data", data, "--profile", profile, *compare_args]
@@ -63,6 +63,11 @@ def compare_snapshot(sph_compare, compare_args, configuration, files, scratch, s
     if result.returncode not in (0, 2):  # 2: a check of --compare-args failed; the frame is still drawn
         raise InputError(f"sph_compare failed on {files[0]} (exit status {result.returncode}):\n"
                          + result.stderr.strip())
+    return data, profile
+
+
+def read_frame(data, profile):
+    """The header, the particle rows, the exact line and its label of one compared snapshot."""
     header, rows = read_table(data, 9)
     line, source = exact_line(rows, profile)
     return header, rows, line, source
@@ -112,40 +117,43 @@ def main(argv):
               "write a .gif instead", file=sys.stderr)
         return 2
 
-    try:
-        with tempfile.TemporaryDirectory(prefix="animate_shock_tube_") as scratch:
-            frames = [(step, compare_snapshot(args.sph_compare, compare_args, args.configuration, files, scratch, step))
-                      for step, files in snapshots(args.directory)]
-    except InputError as e:
-        print(f"{PROGRAM}: {e}", file=sys.stderr)
-        return 1
-    except MissingTool as e:
-        print(f"{PROGRAM}: {e}", file=sys.stderr)
-        return 2
+    with tempfile.TemporaryDirectory(prefix="animate_shock_tube_") as scratch:
+        # The comparisons first, and the axes that hold every frame; then the frames, one
+        # snapshot in memory at a time.
+        try:
+            compared = [(step, compare_snapshot(args.sph_compare, compare_args, args.configuration, files, scratch,
+                                                step))
+                        for step, files in snapshots(args.directory)]
+            limits = value_limits(read_frame(*paths)[1:3] for _, paths in compared)
+        except InputError as e:
+            print(f"{PROGRAM}: {e}", file=sys.stderr)
+            return 1
+        except MissingTool as e:
+            print(f"{PROGRAM}: {e}", file=sys.stderr)
+            return 2
 
-    limits = value_limits([(rows, line) for _, (_, rows, line, _) in frames])
-    x_values = [v for _, (_, rows, line, _) in frames for v in [r[0] for r in rows] + list(line[0])]
-    if extension == ".gif":
-        writer = animation.PillowWriter(fps=args.fps)
-    else:
-        writer = animation.FFMpegWriter(fps=args.fps)
-    fig, axes = plt.subplots(2, 2, figsize=(11, 8), sharex=True)
-    try:
-        if os.path.dirname(args.output):
-            os.makedirs(os.path.dirname(args.output), exist_ok=True)
-        with writer.saving(fig, args.output, args.dpi):
-            for step, (header, rows, line, source) in frames:
-                for ax in axes.flat:
-                    ax.clear()
-                draw_panels(axes, rows, line, source, wave_positions(header), limits)
-                axes[0][0].set_xlim(min(x_values), max(x_values))
-                heading = describe(header, len(rows), args.kernel, args.dt, str(step), args.configuration)
-                fig.suptitle(heading if not args.title else args.title + "\n" + heading)
-                fig.tight_layout()
-                writer.grab_frame()
-    except OSError as e:
-        print(f"{PROGRAM}: {args.output}: cannot write the animation ({e.strerror})", file=sys.stderr)
-        return 1
+        if extension == ".gif":
+            writer = animation.PillowWriter(fps=args.fps)
+        else:
+            writer = animation.FFMpegWriter(fps=args.fps)
+        fig, axes = plt.subplots(2, 2, figsize=(11, 8), sharex=True)
+        try:
+            if os.path.dirname(args.output):
+                os.makedirs(os.path.dirname(args.output), exist_ok=True)
+            with writer.saving(fig, args.output, args.dpi):
+                for step, paths in compared:
+                    header, rows, line, source = read_frame(*paths)
+                    for ax in axes.flat:
+                        ax.clear()
+                    draw_panels(axes, rows, line, source, wave_positions(header), limits)
+                    axes[0][0].set_xlim(*limits["x"])
+                    heading = describe(header, len(rows), args.kernel, args.dt, str(step), args.configuration)
+                    fig.suptitle(heading if not args.title else args.title + "\n" + heading)
+                    fig.tight_layout()
+                    writer.grab_frame()
+        except OSError as e:
+            print(f"{PROGRAM}: {args.output}: cannot write the animation ({e.strerror})", file=sys.stderr)
+            return 1
     print(args.output)
     return 0
 

@@ -146,17 +146,18 @@ def draw_panels(axes, rows, line, source, waves=(), limits=None):
 
 
 def value_limits(tables, margin=0.05):
-    """Per panel, the (bottom, top) that holds every finite value of the given (rows, line)
-    pairs, widened by `margin` of the range on both sides."""
+    """Per panel name, and for "x", the (low, high) that holds every finite value of the given
+    (rows, line) pairs, widened by `margin` of the range on both sides. `tables` may be a
+    generator: one pair is held at a time."""
+    low, high = {}, {}
+    for rows, line in tables:
+        for name, column in (("x", 0),) + PANELS:
+            values = [v for v in [r[column] for r in rows] + list(line[column]) if math.isfinite(v)]
+            if values:
+                low[name] = min(low.get(name, math.inf), min(values))
+                high[name] = max(high.get(name, -math.inf), max(values))
     limits = {}
-    for name, column in PANELS:
-        values = []
-        for rows, line in tables:
-            values += [r[column] for r in rows] + list(line[column])
-        values = [v for v in values if math.isfinite(v)]
-        if not values:
-            continue
-        low, high = min(values), max(values)
-        pad = margin * (high - low) if high > low else max(abs(high), 1.0) * margin
-        limits[name] = (low - pad, high + pad)
+    for name in low:
+        pad = margin * (high[name] - low[name]) if high[name] > low[name] else max(abs(high[name]), 1.0) * margin
+        limits[name] = (low[name] - pad, high[name] + pad)
     return limits
