@@ -7,7 +7,9 @@ density, x-velocity, pressure and specific internal energy against x -- with the
 as dots and the exact solution as a line. The line comes from, in this order of preference:
 a bralin profile (--bralin, x shifted by --bralin-shift), the dense profile of
 `sph_compare --profile` (--profile), or the exact columns of the data file. The time, the
-number of particles and the run's kernel, time step and step count go on the figure.
+number of particles, the run's kernel, time step and step count, and its configuration (what
+differs from the delivered one: --configuration, or the data file's configuration line) go on
+the figure. The panels are drawn by shock_tube_panels.py beside this script.
 
 Writes a PNG with matplotlib's Agg backend (no display needed).
 
@@ -15,101 +17,13 @@ Exit status: 0 written, 1 bad input, 2 matplotlib is not installed.
 """
 
 import argparse
-import math
+import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from shock_tube_panels import InputError, describe, draw_panels, exact_line, read_table, wave_positions  # noqa: E402
+
 PROGRAM = "plot_shock_tube.py"
-
-
-class InputError(Exception):
-    pass
-
-
-def read_table(path, columns):
-    """Header lines ("# name v1 v2 ...", as name -> list of value lists) and the rows of
-    `columns` numbers of a text file."""
-    header = {}
-    rows = []
-    try:
-        with open(path, encoding="ascii", errors="replace") as f:
-            lines = f.read().splitlines()
-    except OSError as e:
-        raise InputError(f"{path}: cannot read the file ({e.strerror})")
-    for number, line in enumerate(lines, start=1):
-        text = line.strip()
-        if not text:
-            continue
-        if text.startswith("#"):
-            parts = text[1:].split()
-            if parts:
-                header.setdefault(parts[0], []).append(parts[1:])
-            continue
-        fields = text.split()
-        if len(fields) < columns:
-            raise InputError(f"{path}:{number}: {len(fields)} values where {columns} are expected")
-        try:
-            rows.append([float(v) for v in fields[:columns]])
-        except ValueError:
-            raise InputError(f"{path}:{number}: a value is not a number: {text!r}")
-    if not rows:
-        raise InputError(f"{path}: no data lines")
-    return header, rows
-
-
-def header_number(header, name, default=None):
-    try:
-        return float(header[name][0][0])
-    except (KeyError, IndexError, ValueError):
-        return default
-
-
-def wave_positions(header):
-    """The x of every "# wave name x" header line."""
-    positions = []
-    for values in header.get("wave", []):
-        try:
-            position = float(values[1])
-        except (IndexError, ValueError):
-            continue
-        if math.isfinite(position):
-            positions.append(position)
-    return positions
-
-
-def exact_line(args, data_rows):
-    """x and the four exact quantities along a line, increasing in x."""
-    if args.bralin:
-        _, rows = read_table(args.bralin, 5)
-        rows = [[r[0] + args.bralin_shift] + r[1:] for r in rows]
-        source = "exact (bralin)"
-    elif args.profile:
-        _, rows = read_table(args.profile, 5)
-        source = "exact"
-    else:
-        rows = sorted([[r[0]] + r[5:9] for r in data_rows])
-        source = "exact"
-    rows.sort(key=lambda r: r[0])
-    return [[r[k] for r in rows] for k in range(5)], source
-
-
-def describe(header, particles, args):
-    """The title line: time, particles and the run's configuration."""
-    time = header_number(header, "time")
-    dim = header_number(header, "dim")
-    parts = []
-    if time is not None:
-        parts.append(f"t = {time:.4g}")
-    text = f"{particles} SPH particles"
-    if dim:
-        text += f" ({int(dim)}-D)"
-    parts.append(text)
-    if args.kernel:
-        parts.append(f"{args.kernel} kernel")
-    if args.dt:
-        parts.append(f"dt = {args.dt}")
-    if args.steps:
-        parts.append(f"{args.steps} steps")
-    return "Shock tube, " + ", ".join(parts)
 
 
 def main(argv):
@@ -123,12 +37,15 @@ def main(argv):
     parser.add_argument("--kernel", help="kernel of the run, for the title (e.g. Gaussian)")
     parser.add_argument("--dt", help="time step of the run, for the title")
     parser.add_argument("--steps", help="number of time steps of the run, for the title")
+    parser.add_argument("--configuration", metavar="TEXT",
+                        help="what differs from the delivered configuration, for the title (e.g. "
+                             "\"kernel_type=1 h_update=0\"; default: the data file's configuration line)")
     parser.add_argument("--title", help="a title line above the configuration line")
     args = parser.parse_args(argv)
 
     try:
         header, rows = read_table(args.data, 9)
-        line, source = exact_line(args, rows)
+        line, source = exact_line(rows, args.profile, args.bralin, args.bralin_shift)
     except InputError as e:
         print(f"{PROGRAM}: {e}", file=sys.stderr)
         return 1
@@ -142,21 +59,9 @@ def main(argv):
               "apt-get install python3-matplotlib", file=sys.stderr)
         return 2
 
-    panels = [("density", 1), ("x-velocity", 2), ("pressure", 3), ("internal energy", 4)]
     fig, axes = plt.subplots(2, 2, figsize=(11, 8), sharex=True)
-    x = [r[0] for r in rows]
-    waves = wave_positions(header)
-    for ax, (name, column) in zip(axes.flat, panels):
-        for position in waves:
-            ax.axvline(position, color="0.85", linewidth=0.8, zorder=0)
-        ax.plot(x, [r[column] for r in rows], ".", markersize=2.5, color="tab:blue", label="SPH particles")
-        ax.plot(line[0], line[column], "-", linewidth=1.3, color="black", label=source)
-        ax.set_ylabel(name)
-        ax.grid(True, linewidth=0.3, alpha=0.5)
-    for ax in axes[1]:
-        ax.set_xlabel("x")
-    axes[0][0].legend(loc="best", fontsize=9)
-    heading = describe(header, len(rows), args)
+    draw_panels(axes, rows, line, source, wave_positions(header))
+    heading = describe(header, len(rows), args.kernel, args.dt, args.steps, args.configuration)
     fig.suptitle(heading if not args.title else args.title + "\n" + heading)
     fig.tight_layout()
     try:

@@ -1,5 +1,6 @@
 // The command line: the report, the three output files, the checks and their exit statuses,
-// the options of the problem, and bad input of every kind (message and status 1).
+// the options of the problem, the x-window and the configuration text, and bad input of every
+// kind (message and status 1).
 #include <cmath>
 #include <sstream>
 
@@ -11,6 +12,7 @@ namespace {
 using testing::on_exact_solution;
 using testing::run_cli;
 using testing::ScratchDir;
+using testing::summary_text_value;
 using testing::summary_value;
 using testing::triple_text;
 using testing::Tube;
@@ -184,14 +186,19 @@ TEST(CommandLine, BadInputStopsWithAMessageAndStatusOne) {
     std::string message;
   };
   const Case cases[] = {
-      {{"--frobnicate", dir.path()}, "unknown option --frobnicate"},
+      {{"--frobnicate", dir.path()}, "not expected: --frobnicate"},
       {{"--gamma", "abc", dir.path()}, "--gamma needs a number, not \"abc\""},
       {{"--left", "1,0", dir.path()}, "--left needs three numbers RHO,U,P"},
       {{"--right", "1,x,1", dir.path()}, "--right needs three numbers"},
       {{"--time", "-1", dir.path()}, "--time needs a time >= 0"},
       {{"--profile-points", "1", dir.path()}, "--profile-points needs a whole number"},
-      {{dir.path(), "--data"}, "--data needs a value"},
+      {{dir.path(), "--data"}, "--data: 1 required FILE missing"},
+      {{dir.path(), "--x-window", "0.3,0.1"}, "--x-window needs two numbers XMIN,XMAX with XMIN < XMAX, not \"0.3,0.1\""},
+      {{dir.path(), "--x-window", "0.3"}, "--x-window needs two numbers XMIN,XMAX"},
+      {{dir.path(), "--x-window", "0.5,0.6"}, "none of the 3200 real particles lies in the window x from 0.5 to 0.6"},
+      {{dir.path(), "--configuration", "a\nb"}, "--configuration needs one line of text"},
       {{dir.path(), dir.path()}, "give one directory or the three files of a triple, not 2 names"},
+      {{"a", "b", "c", "d"}, "give one directory or the three files of a triple, not 4 names"},
       {{"--left", "1,-10,1", "--right", "1,10,1", dir.path()}, "generate vacuum"},
       {{"--gamma", "1", dir.path()}, "gamma must be larger than 1"},
       {{empty.path()}, empty.file("f_xv.txt") + ": cannot open the file"},
@@ -205,11 +212,92 @@ TEST(CommandLine, BadInputStopsWithAMessageAndStatusOne) {
   }
 }
 
+// The window: the delivered tube on the exact solution except beyond x = 0.35, where the
+// density is 0.5 too high. Every spelling of the window (a negative number without its leading
+// zero, as the particle files write it, is the one that a command-line parser may take for an
+// option) compares the same 2,600 particles; the shock inside the window is checked, one outside
+// it cannot be.
+TEST(CommandLine, WindowRestrictsTheComparisonAndTheReportSaysSo) {
+  ScratchDir dir;
+  Tube t;
+  t.time = 0.20000000949949026;
+  auto particles = on_exact_solution(t);
+  for (auto& q : particles) {
+    if (q.x > 0.35) q.rho += 0.5;
+  }
+  write_triple(dir, triple_text(particles, "0.20000000949949026"));
+
+  const auto whole = run_cli({"--summary", dir.file("s.txt"), dir.path()});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  EXPECT_GT(summary_value(dir.read("s.txt"), "rho.L1"), 0.01);
+  EXPECT_EQ(whole.out.find("window"), std::string::npos);
+
+  for (const std::vector<std::string>& spelling : {std::vector<std::string>{"--x-window", "-.3,.35"},
+                                                   {"--x-window", "-0.3,0.35"},
+                                                   {"--x-window=-0.3,0.35"},
+                                                   {"--x-window", "1,2", "--x-window", "-.30000000E+00,0.35"}}) {
+    SCOPED_TRACE(spelling[0] + " " + (spelling.size() > 1 ? spelling[1] : ""));
+    std::vector<std::string> args = spelling;
+    for (const std::string a : {"--check-density-l1", "1e-6", "--check-shock", "0.002", "--summary"}) args.push_back(a);
+    args.insert(args.end(), {dir.file("s.txt"), "--data", dir.file("d.txt"), dir.path()});
+    const auto r = run_cli(args);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("  window      x from -0.3 to 0.35: 2600 of the 3200 real particles compared\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("Error norms over the real particles in the window"), std::string::npos);
+    const std::string s = dir.read("s.txt");
+    EXPECT_LE(summary_value(s, "rho.Linf"), 1e-7);
+    EXPECT_EQ(summary_value(s, "real_particles"), 3200);
+    EXPECT_EQ(summary_value(s, "compared_particles"), 2600);
+    EXPECT_EQ(summary_value(s, "window_from"), -0.3);
+    EXPECT_EQ(summary_value(s, "window_to"), 0.35);
+    EXPECT_NEAR(summary_value(s, "sph.right_shock"), 0.2969486, 0.00125);
+    const std::string d = dir.read("d.txt");
+    EXPECT_NE(d.find("# window -0.29999999999999999 0.34999999999999998\n# particles 2600\n"), std::string::npos) << d;
+  }
+
+  // The shock at 0.297 lies outside a window that ends at 0.25: its check fails, naming why.
+  const auto r = run_cli({"--x-window", "-0.3,0.25", "--check-shock", "0.002", dir.path()});
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.out.find("right shock                 1.484743    0.296949           -            -  outside the window"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("check: the right shock at x = 0.296949 lies outside the window"), std::string::npos) << r.out;
+}
+
+TEST(CommandLine, ConfigurationNamesTheRunInReportDataAndSummary) {
+  ScratchDir dir;
+  write_delivered(dir);
+  struct Case {
+    std::vector<std::string> option;
+    std::string text;
+  };
+  const Case cases[] = {{{}, "delivered configuration"},
+                        {{"--configuration", "kernel_type=1 h_update=0"}, "kernel_type=1 h_update=0"},
+                        {{"--configuration=tube_setup=one_d dim=1"}, "tube_setup=one_d dim=1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> args = c.option;
+    args.insert(args.end(), {"--data", dir.file("d.txt"), "--summary", dir.file("s.txt"), dir.path()});
+    const auto r = run_cli(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("SPH particles against the exact solution of the shock tube\n  config      " + c.text + "\n", 0),
+              0u)
+        << r.out;
+    EXPECT_NE(dir.read("d.txt").find("\n# configuration " + c.text + "\n"), std::string::npos);
+    const std::string s = dir.read("s.txt");
+    EXPECT_EQ(summary_text_value(s, "configuration"), c.text);
+    EXPECT_NEAR(summary_value(s, "rho.L1"), 0.0, 1e-8);  // the numbers are still read as before
+  }
+}
+
 TEST(CommandLine, HelpDescribesTheOptions) {
   const auto r = run_cli({"--help"});
   EXPECT_EQ(r.status, 0);
   for (const char* option : {"--left", "--right", "--gamma", "--diaphragm", "--time", "--data", "--profile",
-                             "--profile-points", "--summary", "--check-density-l1", "--check-shock"}) {
+                             "--profile-points", "--summary", "--check-density-l1", "--check-shock", "--x-window",
+                             "--configuration", "Exit status"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
 }

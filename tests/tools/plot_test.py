@@ -1,5 +1,5 @@
-"""The plot script: a PNG from a particle data file with each source of the exact line, and
-clear failures for missing or malformed input."""
+"""The plot script: a PNG from a particle data file with each source of the exact line, a title
+that names the whole configuration, and clear failures for missing or malformed input."""
 
 import os
 import subprocess
@@ -9,6 +9,8 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "..", "tools", "plot_shock_tube.py")
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
+from shock_tube_panels import describe  # noqa: E402
 
 try:
     import matplotlib  # noqa: F401
@@ -64,7 +66,7 @@ class PlotScript(unittest.TestCase):
         data = self.write("particles.txt", HEADER + ROWS)
         profile = self.write("profile.txt", PROFILE)
         bralin = self.write("bralin02.out", BRALIN)
-        for name, extra in [("columns", []), ("profile", ["--profile", profile]),
+        for name, extra in [("columns", []), ("profile", ["--profile", profile, "--configuration", "h_update=0"]),
                             ("bralin", ["--bralin", bralin, "--bralin-shift", "-0.4"])]:
             with self.subTest(name):
                 png = self.path(name + ".png")
@@ -93,6 +95,31 @@ class PlotScript(unittest.TestCase):
                 self.assertEqual(r.returncode, 1)
                 self.assertIn(message, r.stderr)
                 self.assertFalse(os.path.exists(self.path("x.png")))
+
+    def test_the_title_names_the_whole_configuration(self):
+        # The configuration comes from the option, else from the data file (sph_compare
+        # --configuration writes it there); a window of the comparison is named with the particles.
+        run = {"time": [["0.20000000949949026"]], "dim": [["2"]]}
+        named = dict(run, configuration=[["delivered", "configuration"]])
+        windowed = dict(run, window=[["-0.55000000000000004", "0.55000000000000004"]])
+        options = {"kernel": "Gaussian", "dt": "0.0005", "steps": "400"}
+        first = "Shock tube, t = 0.2, 3200 SPH particles (2-D), Gaussian kernel, dt = 0.0005, 400 steps"
+        long = " ".join(f"member_{k}=1" for k in range(12))  # 154 characters: two lines
+        cut = long.rindex(" ", 0, 100 - len("configuration: "))
+        cases = [
+            ("nothing known", run, {}, "Shock tube, t = 0.2, 3200 SPH particles (2-D)"),
+            ("the option", run, dict(options, configuration="kernel_type=1 h_update=0"),
+             first + "\nconfiguration: kernel_type=1 h_update=0"),
+            ("the data file", named, options, first + "\nconfiguration: delivered configuration"),
+            ("the option over the data file", named, dict(options, configuration="h_update=0"),
+             first + "\nconfiguration: h_update=0"),
+            ("a window", windowed, {}, "Shock tube, t = 0.2, 3200 SPH particles (2-D) in -0.55 <= x <= 0.55"),
+            ("a long configuration wraps", run, dict(options, configuration=long),
+             first + "\nconfiguration: " + long[:cut] + "\n" + long[cut + 1:]),
+        ]
+        for what, header, arguments, title in cases:
+            with self.subTest(what):
+                self.assertEqual(describe(header, 3200, **arguments), title)
 
     def test_a_missing_profile_fails(self):
         data = self.write("particles.txt", HEADER + ROWS)

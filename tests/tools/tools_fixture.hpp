@@ -186,15 +186,21 @@ inline RunResult run_cli(const std::vector<std::string>& args) {
   return {status, out.str(), err.str()};
 }
 
-// The "name value" lines of a summary file.
-inline double summary_value(const std::string& summary, const std::string& name) {
+// The "name value" lines of a summary file: the text after the name (which may hold blanks),
+// and the number it stands for.
+inline std::string summary_text_value(const std::string& summary, const std::string& name) {
   std::istringstream in(summary);
-  std::string key, value;
-  while (in >> key >> value) {
-    if (key == name) return std::strtod(value.c_str(), nullptr);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t blank = line.find(' ');
+    if (blank != std::string::npos && line.compare(0, blank, name) == 0) return line.substr(blank + 1);
   }
   ADD_FAILURE() << "no " << name << " in the summary";
-  return std::nan("");
+  return "nan";
+}
+
+inline double summary_value(const std::string& summary, const std::string& name) {
+  return std::strtod(summary_text_value(summary, name).c_str(), nullptr);
 }
 
 }  // namespace sph_compare::testing

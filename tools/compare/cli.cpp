@@ -1,5 +1,7 @@
 #include "tools/compare/cli.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -14,30 +16,20 @@ namespace sph_compare {
 
 namespace {
 
-constexpr const char* usage =
-    "usage: sph_compare [options] [DIR | XV_FILE STATE_FILE OTHER_FILE]\n"
-    "\n"
+constexpr const char* description =
     "Compares a particle state of tessola with the exact solution of the shock tube at the\n"
     "state's time, and prints the error norms and the wave positions.\n"
     "DIR holds the result files f_xv.txt, f_state.txt and f_other.txt (default: the current\n"
-    "directory); or name the three files of any triple, e.g. ini_xv.txt ini_state.txt ini_other.txt.\n"
+    "directory); or name the three files of any triple, e.g. ini_xv.txt ini_state.txt ini_other.txt.";
+
+constexpr const char* footer =
+    "--x-window restricts the norms, the waves located in the SPH density and the data file to the\n"
+    "window. The one-dimensional tube needs it: its free ends expand into empty space, so only the\n"
+    "interior that their rarefactions have not reached is a solution of the Riemann problem.\n"
+    "--configuration names the run in the report, the data file and the summary file, e.g.\n"
+    "\"kernel_type=1 h_update=0\" (default: delivered configuration).\n"
     "\n"
-    "The problem (defaults: the tube that tessola generates):\n"
-    "  --left RHO,U,P        left initial state (default 1,0,1)\n"
-    "  --right RHO,U,P       right initial state (default 0.25,0,0.1795)\n"
-    "  --gamma G             ratio of specific heats (default 1.4)\n"
-    "  --diaphragm X         initial position of the discontinuity (default 0)\n"
-    "  --time T              time of the state (default: the time on the first line of the position file)\n"
-    "Output files:\n"
-    "  --data FILE           per real particle: x, SPH rho u p e, exact rho u p e\n"
-    "  --profile FILE        the exact solution on a dense line: x, rho, u, p, e\n"
-    "  --profile-points N    equally spaced points of that line (default 2001), over the particles' x range\n"
-    "  --summary FILE        every number of the report as \"name value\" lines\n"
-    "Checks (exit status 2 when one fails):\n"
-    "  --check-density-l1 MAX   the density L1 error is at most MAX\n"
-    "  --check-shock MAX        every shock located in the SPH density lies within MAX of the exact one\n"
-    "\n"
-    "Exit status: 0 done, 1 bad input (missing or malformed file, bad option), 2 a check failed.\n";
+    "Exit status: 0 done, 1 bad input (missing or malformed file, bad option), 2 a check failed.";
 
 struct Options {
   ShockTube setup;
@@ -45,101 +37,159 @@ struct Options {
   std::vector<std::string> inputs;
   std::string data_file, profile_file, summary_file;
   int profile_points = 2001;
+  std::optional<XWindow> window;
+  std::string configuration;
   std::optional<double> check_density_l1;
   std::optional<double> check_shock;
-  bool help = false;
 };
 
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// A bad value of an option. Its message is the whole message, e.g. "--gamma needs a number,
+// not "abc"".
+CLI::ValidationError bad_value(const std::string& message) { return CLI::ValidationError(message); }
 
-double number_option(const std::string& option, const std::string& text) {
-  const auto v = parse_real(text);
-  if (!v || !std::isfinite(*v)) throw UsageError(option + " needs a number, not \"" + text + "\"");
-  return *v;
-}
-
-riemann::Primitive state_option(const std::string& option, const std::string& text) {
+// The numbers of a value; every number in any form of the particle files (parse_real).
+std::optional<std::vector<double>> numbers(const std::string& text, std::size_t count) {
   std::vector<double> values;
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = text.find(',', start);
-    const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    const auto v = parse_real(part);
-    if (!v || !std::isfinite(*v)) {
-      throw UsageError(option + " needs three numbers RHO,U,P separated by commas, not \"" + text + "\"");
-    }
+    const auto v = parse_real(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (!v || !std::isfinite(*v)) return std::nullopt;
     values.push_back(*v);
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  if (values.size() != 3) {
-    throw UsageError(option + " needs three numbers RHO,U,P separated by commas, not \"" + text + "\"");
-  }
-  return {static_cast<float>(values[0]), static_cast<float>(values[1]), static_cast<float>(values[2])};
+  if (values.size() != count) return std::nullopt;
+  return values;
 }
 
-Options parse_options(const std::vector<std::string>& args) {
-  Options o;
-  for (std::size_t k = 0; k < args.size(); ++k) {
-    std::string name = args[k];
-    std::optional<std::string> value;
-    if (name.rfind("--", 0) == 0) {
-      const std::size_t eq = name.find('=');
-      if (eq != std::string::npos) {
-        value = name.substr(eq + 1);
-        name = name.substr(0, eq);
-      }
-    } else if (name.empty() || name.front() != '-' || name == "-") {
-      o.inputs.push_back(name);
-      continue;
-    }
-    if (name == "-h" || name == "--help") {
-      o.help = true;
-      continue;
-    }
-    auto next = [&]() -> std::string {
-      if (value) return *value;
-      if (k + 1 >= args.size()) throw UsageError(name + " needs a value");
-      return args[++k];
-    };
-    if (name == "--left") {
-      o.setup.left = state_option(name, next());
-    } else if (name == "--right") {
-      o.setup.right = state_option(name, next());
-    } else if (name == "--gamma") {
-      o.setup.gamma = static_cast<float>(number_option(name, next()));
-    } else if (name == "--diaphragm") {
-      o.setup.diaphragm = number_option(name, next());
-    } else if (name == "--time") {
-      o.time = number_option(name, next());
-      if (*o.time < 0.0) throw UsageError("--time needs a time >= 0");
-    } else if (name == "--data") {
-      o.data_file = next();
-    } else if (name == "--profile") {
-      o.profile_file = next();
-    } else if (name == "--summary") {
-      o.summary_file = next();
-    } else if (name == "--profile-points") {
-      const std::string text = next();
-      const auto v = parse_integer(text);
-      if (!v || *v < 2 || *v > 10'000'000) throw UsageError("--profile-points needs a whole number from 2 to 10000000");
-      o.profile_points = static_cast<int>(*v);
-    } else if (name == "--check-density-l1") {
-      o.check_density_l1 = number_option(name, next());
-    } else if (name == "--check-shock") {
-      o.check_shock = number_option(name, next());
-    } else {
-      throw UsageError("unknown option " + name);
-    }
+double number_value(const std::string& option, const std::string& text) {
+  const auto v = numbers(text, 1);
+  if (!v) throw bad_value(option + " needs a number, not \"" + text + "\"");
+  return v->front();
+}
+
+riemann::Primitive state_value(const std::string& option, const std::string& text) {
+  const auto v = numbers(text, 3);
+  if (!v) throw bad_value(option + " needs three numbers RHO,U,P separated by commas, not \"" + text + "\"");
+  return {static_cast<float>((*v)[0]), static_cast<float>((*v)[1]), static_cast<float>((*v)[2])};
+}
+
+XWindow window_value(const std::string& option, const std::string& text) {
+  const auto v = numbers(text, 2);
+  if (!v || !((*v)[0] < (*v)[1])) {
+    throw bad_value(option + " needs two numbers XMIN,XMAX with XMIN < XMAX, not \"" + text + "\"");
   }
-  if (o.inputs.size() != 0 && o.inputs.size() != 1 && o.inputs.size() != 3) {
-    throw UsageError("give one directory or the three files of a triple, not " + std::to_string(o.inputs.size()) +
-                     " names");
+  return {(*v)[0], (*v)[1]};
+}
+
+// The command line. Each option's value is converted when the line is parsed; a bad value stops
+// the parse with a message that names the option and the value.
+void define_options(CLI::App& app, Options& o) {
+  app.description(description);
+  app.footer(footer);
+  app.get_formatter()->column_width(28);
+  // An option given twice takes its last value.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+
+  const std::string problem = "The problem (defaults: the tube that tessola generates)";
+  app.add_option_function<std::string>(
+         "--left", [&o](const std::string& v) { o.setup.left = state_value("--left", v); },
+         "left initial state (default 1,0,1)")
+      ->type_name("RHO,U,P")
+      ->group(problem);
+  app.add_option_function<std::string>(
+         "--right", [&o](const std::string& v) { o.setup.right = state_value("--right", v); },
+         "right initial state (default 0.25,0,0.1795)")
+      ->type_name("RHO,U,P")
+      ->group(problem);
+  app.add_option_function<std::string>(
+         "--gamma", [&o](const std::string& v) { o.setup.gamma = static_cast<float>(number_value("--gamma", v)); },
+         "ratio of specific heats (default 1.4)")
+      ->type_name("G")
+      ->group(problem);
+  app.add_option_function<std::string>(
+         "--diaphragm", [&o](const std::string& v) { o.setup.diaphragm = number_value("--diaphragm", v); },
+         "initial position of the discontinuity (default 0)")
+      ->type_name("X")
+      ->group(problem);
+  app.add_option_function<std::string>(
+         "--time",
+         [&o](const std::string& v) {
+           o.time = number_value("--time", v);
+           if (*o.time < 0.0) throw bad_value("--time needs a time >= 0");
+         },
+         "time of the state (default: the time in the position file)")
+      ->type_name("T")
+      ->group(problem);
+
+  const std::string compared = "What is compared";
+  app.add_option_function<std::string>(
+         "--x-window", [&o](const std::string& v) { o.window = window_value("--x-window", v); },
+         "compare the real particles with XMIN <= x <= XMAX only")
+      ->type_name("XMIN,XMAX")
+      ->group(compared);
+  app.add_option_function<std::string>(
+         "--configuration",
+         [&o](const std::string& v) {
+           if (v.find_first_of("\r\n") != std::string::npos) throw bad_value("--configuration needs one line of text");
+           o.configuration = v;
+         },
+         "what differs from the delivered configuration")
+      ->type_name("TEXT")
+      ->group(compared);
+
+  const std::string files = "Output files";
+  app.add_option("--data", o.data_file, "per compared particle: x, SPH rho u p e, exact rho u p e")
+      ->type_name("FILE")
+      ->group(files);
+  app.add_option("--profile", o.profile_file, "the exact solution on a dense line: x, rho, u, p, e")
+      ->type_name("FILE")
+      ->group(files);
+  app.add_option_function<std::string>(
+         "--profile-points",
+         [&o](const std::string& v) {
+           const auto n = parse_integer(v);
+           if (!n || *n < 2 || *n > 10'000'000) throw bad_value("--profile-points needs a whole number from 2 to 10000000");
+           o.profile_points = static_cast<int>(*n);
+         },
+         "points of that line (default 2001), over the compared x range")
+      ->type_name("N")
+      ->group(files);
+  app.add_option("--summary", o.summary_file, "every number of the report as \"name value\" lines")
+      ->type_name("FILE")
+      ->group(files);
+
+  const std::string checks = "Checks (exit status 2 when one fails)";
+  app.add_option_function<std::string>(
+         "--check-density-l1", [&o](const std::string& v) { o.check_density_l1 = number_value("--check-density-l1", v); },
+         "the density L1 error is at most MAX")
+      ->type_name("MAX")
+      ->group(checks);
+  app.add_option_function<std::string>(
+         "--check-shock", [&o](const std::string& v) { o.check_shock = number_value("--check-shock", v); },
+         "every shock located in the SPH density lies within MAX of the exact one")
+      ->type_name("MAX")
+      ->group(checks);
+
+  app.add_option("DIR|FILES", o.inputs, "a directory of result files, or XV_FILE STATE_FILE OTHER_FILE")
+      ->type_name("")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+// CLI11 reads a word that starts with "-." as a short option. A negative number written without
+// its leading zero, as the particle files write it (-.5), is joined to the option before it.
+std::vector<std::string> join_negative_values(const CLI::App& app, std::vector<std::string> args) {
+  for (std::size_t k = 0; k + 1 < args.size(); ++k) {
+    const std::string& next = args[k + 1];
+    const bool bare_negative = next.size() > 2 && next[0] == '-' && next[1] == '.' && next[2] >= '0' && next[2] <= '9';
+    if (!bare_negative || args[k].rfind("--", 0) != 0 || args[k].find('=') != std::string::npos) continue;
+    const CLI::Option* option = app.get_option_no_throw(args[k]);
+    if (option == nullptr || option->get_expected_min() < 1) continue;
+    args[k] += "=" + next;
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(k) + 1);
   }
-  return o;
+  return args;
 }
 
 void write_text_file(const std::string& path, const std::string& text) {
@@ -153,15 +203,23 @@ void write_text_file(const std::string& path, const std::string& text) {
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Options o;
+  CLI::App app{"", "sph_compare"};
+  define_options(app, o);
   try {
-    o = parse_options(args);
-  } catch (const UsageError& e) {
+    // CLI11 takes the arguments in reverse order.
+    std::vector<std::string> reversed = join_negative_values(app, args);
+    std::reverse(reversed.begin(), reversed.end());
+    app.parse(reversed);
+    if (o.inputs.size() != 0 && o.inputs.size() != 1 && o.inputs.size() != 3) {
+      throw CLI::ValidationError("give one directory or the three files of a triple, not " +
+                                 std::to_string(o.inputs.size()) + " names");
+    }
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return exit_done;
+  } catch (const CLI::ParseError& e) {
     err << "sph_compare: " << e.what() << "\n(sph_compare --help shows the usage)\n";
     return exit_bad_input;
-  }
-  if (o.help) {
-    out << usage;
-    return exit_done;
   }
 
   try {
@@ -169,11 +227,11 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                                                    : result_files_in(o.inputs.empty() ? "." : o.inputs[0]);
     const ParticleSet set = read_particle_set(paths);
     const ExactSolution exact(o.setup, o.time ? *o.time : set.time);
-    const Comparison c = compare(set, exact);
+    const Comparison c = compare(set, exact, o.window);
 
-    out << report_text(c, exact, paths);
+    out << report_text(c, exact, paths, o.configuration);
 
-    if (!o.data_file.empty()) write_text_file(o.data_file, data_text(c, exact, set));
+    if (!o.data_file.empty()) write_text_file(o.data_file, data_text(c, exact, set, o.configuration));
     if (!o.profile_file.empty()) {
       double lo = std::numeric_limits<double>::infinity(), hi = -lo;
       for (const Row& r : c.rows) {
@@ -188,7 +246,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       }
       write_text_file(o.profile_file, profile_text(exact, lo, hi, o.profile_points));
     }
-    if (!o.summary_file.empty()) write_text_file(o.summary_file, summary_text(c, exact));
+    if (!o.summary_file.empty()) write_text_file(o.summary_file, summary_text(c, exact, o.configuration));
 
     // Checks. A NaN fails every bound.
     bool passed = true;
@@ -205,7 +263,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         any = true;
         const double offset = std::fabs(w.sph_x - w.x);
         const bool ok = offset <= *o.check_shock;
-        if (std::isnan(w.sph_x)) {
+        if (c.window && !c.window->holds(w.x)) {
+          out << "check: the " << w.label << " at x = " << w.x << " lies outside the window and cannot be checked\n";
+        } else if (std::isnan(w.sph_x)) {
           out << "check: the " << w.label << " could not be located in the SPH density\n";
         } else {
           out << "check: " << w.label << " at x = " << w.sph_x << ", " << offset << " from the exact "

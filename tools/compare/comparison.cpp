@@ -52,6 +52,10 @@ std::string exact_text(double v) {
   return format("%.17g", v);
 }
 
+std::string configuration_text(const std::string& configuration) {
+  return configuration.empty() ? delivered_configuration : configuration;
+}
+
 }  // namespace
 
 ExactSolution::ExactSolution(const ShockTube& setup, double time) : setup_(setup), time_(time) {
@@ -122,9 +126,10 @@ std::vector<Wave> exact_waves(const ExactSolution& exact) {
 }
 
 double locate_discontinuity(const std::vector<Row>& rows, const std::vector<Wave>& waves, std::size_t wave,
-                            const ExactSolution& exact) {
+                            const ExactSolution& exact, const std::optional<XWindow>& window) {
   if (exact.time() <= 0.0 || !waves[wave].discontinuity) return not_located;
   const double xd = waves[wave].x;
+  if (window && !window->holds(xd)) return not_located;
 
   // Half-width: half the distance to the nearer neighbouring wave edge.
   double gap = std::numeric_limits<double>::infinity();
@@ -132,7 +137,11 @@ double locate_discontinuity(const std::vector<Row>& rows, const std::vector<Wave
   if (wave + 1 < waves.size()) gap = std::min(gap, waves[wave + 1].x - xd);
   const double half = 0.5 * gap;
   if (!(half > 0.0) || !std::isfinite(half)) return not_located;
-  const double from = xd - half, to = xd + half;
+  double from = xd - half, to = xd + half;
+  if (window) {
+    from = std::max(from, window->from);
+    to = std::min(to, window->to);
+  }
 
   // Densities on both sides of the jump, from the exact solution beside the edge.
   const float speed = waves[wave].speed;
@@ -156,8 +165,9 @@ double locate_discontinuity(const std::vector<Row>& rows, const std::vector<Wave
   return from + integral / jump;
 }
 
-Comparison compare(const ParticleSet& set, const ExactSolution& exact) {
+Comparison compare(const ParticleSet& set, const ExactSolution& exact, const std::optional<XWindow>& window) {
   Comparison c;
+  c.window = window;
   std::array<double, quantity_count> sum_abs{}, sum_sq{};
   for (int k = 0; k < set.count(); ++k) {
     if (set.itype[static_cast<std::size_t>(k)] <= 0) {
@@ -165,6 +175,11 @@ Comparison compare(const ParticleSet& set, const ExactSolution& exact) {
       continue;
     }
     const std::size_t i = static_cast<std::size_t>(k);
+    ++c.real_particles;
+    if (window && !window->holds(set.x[i])) {
+      ++c.outside_window;
+      continue;
+    }
     Row row{set.x[i], {set.rho[i], set.vx[i], set.p[i], set.u[i]}, exact.at(set.x[i])};
     for (int q = 0; q < quantity_count; ++q) {
       const double ex = value_of(row.exact, q);
@@ -178,28 +193,39 @@ Comparison compare(const ParticleSet& set, const ExactSolution& exact) {
     }
     c.rows.push_back(row);
   }
-  c.real_particles = static_cast<int>(c.rows.size());
   if (c.real_particles == 0) throw InputError("the state has no real particle (itype > 0) to compare");
-  const double n = static_cast<double>(c.real_particles);
+  if (c.rows.empty()) {
+    throw InputError(format("none of the %d real particles lies in the window x from %g to %g", c.real_particles,
+                            window->from, window->to));
+  }
+  const double n = static_cast<double>(c.rows.size());
   for (std::size_t q = 0; q < quantity_count; ++q) {
     c.norms[q].l1 = sum_abs[q] / n;
     c.norms[q].l2 = std::sqrt(sum_sq[q] / n);
   }
 
   c.waves = exact_waves(exact);
-  for (std::size_t w = 0; w < c.waves.size(); ++w) c.waves[w].sph_x = locate_discontinuity(c.rows, c.waves, w, exact);
+  for (std::size_t w = 0; w < c.waves.size(); ++w) {
+    c.waves[w].sph_x = locate_discontinuity(c.rows, c.waves, w, exact, window);
+  }
   return c;
 }
 
-std::string report_text(const Comparison& c, const ExactSolution& exact, const TriplePaths& paths) {
+std::string report_text(const Comparison& c, const ExactSolution& exact, const TriplePaths& paths,
+                        const std::string& configuration) {
   const ShockTube& s = exact.setup();
   const riemann::SideSummary& side = exact.summary();
   std::string out;
   out += "SPH particles against the exact solution of the shock tube\n";
+  out += "  config      " + configuration_text(configuration) + "\n";
   out += "  files       " + paths.xv + ", " + paths.state + ", " + paths.other + "\n";
   out += format("  particles   %d real", c.real_particles);
   if (c.other_particles > 0) out += format(" (%d others with itype <= 0 left out)", c.other_particles);
   out += format(", time %.10g\n", exact.time());
+  if (c.window) {
+    out += format("  window      x from %g to %g: %d of the %d real particles compared\n", c.window->from, c.window->to,
+                  static_cast<int>(c.rows.size()), c.real_particles);
+  }
   out += format("  gas         gamma %g, diaphragm at x = %g\n", static_cast<double>(s.gamma), s.diaphragm);
   out += format("  left        rho %g, u %g, p %g\n", static_cast<double>(s.left.rho), static_cast<double>(s.left.u),
                 static_cast<double>(s.left.p));
@@ -210,7 +236,9 @@ std::string report_text(const Comparison& c, const ExactSolution& exact, const T
                 static_cast<double>(side.rho_star_left), static_cast<double>(side.rho_star_right),
                 exact.star().converged ? "" : " (the iteration did not converge)");
 
-  out += "\nError norms over the real particles: L1 mean |SPH - exact|, L2 root mean square, Linf largest;\n"
+  out += c.window ? "\nError norms over the real particles in the window:"
+                  : "\nError norms over the real particles:";
+  out += " L1 mean |SPH - exact|, L2 root mean square, Linf largest;\n"
          "/max: divided by the largest |exact| of the quantity.\n";
   out += format("  %-11s %11s %11s %11s %11s %11s %11s %11s\n", "quantity", "L1", "L2", "Linf", "max|exact|", "L1/max",
                 "L2/max", "Linf/max");
@@ -229,7 +257,8 @@ std::string report_text(const Comparison& c, const ExactSolution& exact, const T
   for (const Wave& w : c.waves) {
     out += format("  %-24s %11.6f %11.6f", w.label.c_str(), static_cast<double>(w.speed), w.x);
     if (std::isnan(w.sph_x)) {
-      out += format(" %11s %12s\n", "-", "-");
+      out += format(" %11s %12s", "-", "-");
+      out += w.discontinuity && c.window && !c.window->holds(w.x) ? "  outside the window\n" : "\n";
     } else {
       out += format(" %11.6f %12.6f\n", w.sph_x, w.sph_x - w.x);
     }
@@ -256,10 +285,13 @@ std::string state_columns(const State& s) { return format("%.10g %.10g %.10g %.1
 
 }  // namespace
 
-std::string data_text(const Comparison& c, const ExactSolution& exact, const ParticleSet& set) {
+std::string data_text(const Comparison& c, const ExactSolution& exact, const ParticleSet& set,
+                      const std::string& configuration) {
   std::string out = "# SPH particles and the exact solution at their positions\n";
+  out += "# configuration " + configuration_text(configuration) + "\n";
   out += header_text(exact);
-  out += format("# particles %d\n# dim %d\n", c.real_particles, set.dim);
+  if (c.window) out += "# window " + exact_text(c.window->from) + " " + exact_text(c.window->to) + "\n";
+  out += format("# particles %d\n# dim %d\n", static_cast<int>(c.rows.size()), set.dim);
   out += "# columns x rho u p e rho_exact u_exact p_exact e_exact\n";
   for (const Row& r : c.rows) {
     out += format("%.10g ", r.x) + state_columns(r.sph) + " " + state_columns(r.exact) + "\n";
@@ -303,12 +335,16 @@ std::string profile_text(const ExactSolution& exact, double x_from, double x_to,
   return out;
 }
 
-std::string summary_text(const Comparison& c, const ExactSolution& exact) {
+std::string summary_text(const Comparison& c, const ExactSolution& exact, const std::string& configuration) {
   std::string out;
   auto put = [&](const std::string& name, double v) { out += name + " " + exact_text(v) + "\n"; };
+  const XWindow window = c.window.value_or(XWindow{});
   put("time", exact.time());
   put("real_particles", c.real_particles);
   put("other_particles", c.other_particles);
+  put("window_from", window.from);
+  put("window_to", window.to);
+  put("compared_particles", static_cast<double>(c.rows.size()));
   put("gamma", exact.setup().gamma);
   put("diaphragm", exact.setup().diaphragm);
   put("p_star", exact.star().p);
@@ -332,6 +368,7 @@ std::string summary_text(const Comparison& c, const ExactSolution& exact) {
     put("exact." + w.key, w.x);
     if (w.discontinuity) put("sph." + w.key, w.sph_x);
   }
+  out += "configuration " + configuration_text(configuration) + "\n";
   return out;
 }
 

@@ -19,9 +19,17 @@
 // with the integral taken along the particles sorted by x (linear between them, constant from
 // the window's ends to the first and last particle inside it). Scatter and smearing average
 // out; for a sharp step the estimate lies within half a particle spacing of the step.
+//
+// An x-window restricts all of this to the real particles with from <= x <= to: the norms are
+// taken over those particles alone, and a discontinuity is located only when its exact position
+// lies in the window, with the location window clipped to it. The one-dimensional tube needs
+// this: its free ends expand into empty space, so only the interior that the rarefactions of the
+// free ends have not reached is a solution of the Riemann problem.
 #pragma once
 
 #include <array>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +83,13 @@ class ExactSolution {
   riemann::SideSummary summary_;
 };
 
+// The part of the tube that is compared: from <= x <= to.
+struct XWindow {
+  double from = -std::numeric_limits<double>::infinity();
+  double to = std::numeric_limits<double>::infinity();
+  bool holds(double x) const { return x >= from && x <= to; }
+};
+
 enum Quantity { density = 0, velocity = 1, pressure = 2, energy = 3 };
 inline constexpr int quantity_count = 4;
 // "density", "x-velocity", "pressure", "energy"
@@ -107,37 +122,50 @@ struct Row {
 };
 
 struct Comparison {
-  int real_particles = 0;
+  int real_particles = 0;   // every real particle of the state
   int other_particles = 0;  // lines whose itype is not positive (not compared)
+  std::optional<XWindow> window;
+  int outside_window = 0;   // real particles outside the window (not compared)
   std::array<Norms, quantity_count> norms{};
   std::vector<Wave> waves;  // left to right
-  std::vector<Row> rows;    // real particles in file order
+  std::vector<Row> rows;    // the compared real particles, in file order
 };
 
-// Throws InputError when the set has no real particle.
-Comparison compare(const ParticleSet& set, const ExactSolution& exact);
+// Throws InputError when the set has no real particle, or none in the window.
+Comparison compare(const ParticleSet& set, const ExactSolution& exact,
+                   const std::optional<XWindow>& window = std::nullopt);
 
 // The waves of the exact solution, left to right; sph_x is NaN.
 std::vector<Wave> exact_waves(const ExactSolution& exact);
 
 // The discontinuity at `wave` located in the density of the rows (see the top of this file).
-// NaN when the window holds no particle or the density does not jump there.
+// NaN when the location window holds no particle, the density does not jump there, or the
+// exact position lies outside the x-window.
 double locate_discontinuity(const std::vector<Row>& rows, const std::vector<Wave>& waves, std::size_t wave,
-                            const ExactSolution& exact);
+                            const ExactSolution& exact, const std::optional<XWindow>& window = std::nullopt);
 
-// The console report: setup, star state, the table of norms and the table of waves.
-std::string report_text(const Comparison& comparison, const ExactSolution& exact, const TriplePaths& paths);
+// The text that names the configuration of the run when none is given.
+inline constexpr const char* delivered_configuration = "delivered configuration";
 
-// The particle data file: a commented header ("# name value ..."), then one line per real
-// particle: x, SPH rho, u, p, e, exact rho, u, p, e.
-std::string data_text(const Comparison& comparison, const ExactSolution& exact, const ParticleSet& set);
+// The console report: the configuration, setup, star state, the table of norms and the table
+// of waves. `configuration` names what differs from the delivered configuration (empty: the
+// delivered one).
+std::string report_text(const Comparison& comparison, const ExactSolution& exact, const TriplePaths& paths,
+                        const std::string& configuration = "");
+
+// The particle data file: a commented header ("# name value ..."), then one line per compared
+// real particle: x, SPH rho, u, p, e, exact rho, u, p, e.
+std::string data_text(const Comparison& comparison, const ExactSolution& exact, const ParticleSet& set,
+                      const std::string& configuration = "");
 
 // The exact solution on a line from x_from to x_to: `points` equally spaced points, plus both
 // one-sided states at every discontinuity and the edges of every rarefaction inside the range,
 // in increasing x. Commented header, then x, rho, u, p, e per line.
 std::string profile_text(const ExactSolution& exact, double x_from, double x_to, int points);
 
-// Every number of the report as "name value" lines, for scripts and tests.
-std::string summary_text(const Comparison& comparison, const ExactSolution& exact);
+// Every number of the report as "name value" lines, for scripts and tests; the last line,
+// "configuration TEXT", names the configuration (its text may hold blanks).
+std::string summary_text(const Comparison& comparison, const ExactSolution& exact,
+                         const std::string& configuration = "");
 
 }  // namespace sph_compare
