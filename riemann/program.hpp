@@ -15,8 +15,12 @@ namespace riemann {
 
 // Exit statuses of the program.
 inline constexpr int exit_done = 0;
-inline constexpr int exit_failed = 1;  // bad or missing input, a result file not written
-inline constexpr int exit_vacuum = 2;  // the data generate vacuum: no solution, no result file
+// Bad or missing input, no finite star state, a result file not written or not enough memory:
+// no result file is created or changed.
+inline constexpr int exit_failed = 1;
+inline constexpr int exit_vacuum = 2;    // the data generate vacuum: no solution, no result file
+inline constexpr int exit_diverged = 3;  // the iteration did not converge; the files hold the
+                                         // solution of its last pressure
 
 // Runs the program with the files of `directory` (empty or "." for the working directory) and
 // writes everything the program says to `console`. Returns the exit status. On any fault no

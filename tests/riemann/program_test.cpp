@@ -354,6 +354,71 @@ TEST_P(ProgramBadInput, StopsWithAMessageNamingTheFileAndChangesNoResult) {
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramBadInput, ::testing::ValuesIn(bad_inputs()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// States that the iteration cannot solve (two cold gases running into each other: both
+// pressures zero) end with a message after the iteration record; no file is written.
+TEST(ProgramStarState, NoFiniteStarStateStopsAndKeepsTheResults) {
+  ScratchDir dir;
+  dir.write("pr.txt", "01\n");
+  dir.write("bralin01.ini", ini_lines({"1", "0.5", "10", "1.4", "0.2", "1", "1", "0", "1", "-1", "0", "1"}));
+  dir.write("bralin01.out", "old profile\n");
+  dir.write("bralin01.res", "old summary\n");
+  const auto before = dir.listing();
+  const auto run = run_in(dir);
+  EXPECT_EQ(run.status, exit_failed);
+  const std::string end = "**************     **************     \n---------------------------------------\n" +
+                          stopped("The data of bralin01.ini give no finite star state (p* = nan, u* = nan)");
+  ASSERT_GE(run.console.size(), end.size());
+  EXPECT_EQ(run.console.substr(run.console.size() - end.size()), end) << run.console;
+  EXPECT_EQ(dir.listing(), before);
+  EXPECT_EQ(dir.read("bralin01.out"), "old profile\n");
+  EXPECT_EQ(dir.read("bralin01.res"), "old summary\n");
+}
+
+// An iteration that does not reach the tolerance in 20 steps (here it stalls at a change of
+// 1.5e-6 in single precision) goes on with its last pressure: the files are written, and the
+// exit status tells that it diverged.
+TEST(ProgramStarState, DivergedIterationWritesTheResultsAndSaysSoInTheStatus) {
+  ScratchDir dir;
+  dir.write("pr.txt", "01\n");
+  dir.write("bralin01.ini", ini_lines({"1", "0.5", "5", "1.4", "0.2", "10", "0", "10", "0.1", "4", "1e-5", "1"}));
+  const auto run = run_in(dir);
+  EXPECT_EQ(run.status, exit_diverged);
+  EXPECT_NE(run.console.find("        20                  0.0000015\nDivergence in Newton-Raphson iteration\n"),
+            std::string::npos)
+      << run.console;
+  EXPECT_EQ(split_lines(dir.read("bralin01.out")).size(), 5u);
+  EXPECT_EQ(split_lines(dir.read("bralin01.res"))[0].substr(0, 32), "      0.002235        4.135798  ");
+  EXPECT_EQ(dir.listing(), (std::set<std::string>{"pr.txt", "bralin01.ini", "bralin01.out", "bralin01.res"}));
+}
+
+// Values at the edge of what is taken: a domain of length zero (every point at x = 0) or of
+// negative length (points at negative x) and the time zero (the initial states) are sampled
+// as written.
+TEST(ProgramFiles, EdgeValuesThatAreTakenAsWritten) {
+  struct Case {
+    const char* name;
+    const char* domain;
+    const char* time;
+    const char* first_line;
+  };
+  const Case cases[] = {
+      {"zero_domain", "0", "0.2", "      0.000000        1.000000        0.000000        1.000000        2.500000  "},
+      {"negative_domain", "-1", "0.2", "     -0.050000        1.000000        0.000000        1.000000        2.500000  "},
+      {"zero_time", "1", "0", "      0.050000        1.000000        0.000000        1.000000        2.500000  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.write("pr.txt", "01\n");
+    dir.write("bralin01.ini", ini_lines({c.domain, "0.5", "10", "1.4", c.time, "1.0", "0.0", "1.0", "0.125", "0.0",
+                                         "0.1", "1.0"}));
+    ASSERT_EQ(run_in(dir).status, exit_done);
+    const auto lines = split_lines(dir.read("bralin01.out"));
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[0], c.first_line);
+  }
+}
+
 // A result that cannot be put in place (here the summary's name is taken by a directory) is
 // reported before either file is replaced, and no temporary file is left.
 TEST(ProgramFiles, UnwritableResultChangesNeitherFile) {
