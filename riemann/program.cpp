@@ -1,7 +1,13 @@
 #include "riemann/program.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
 #include <new>
 #include <ostream>
 
@@ -105,6 +111,35 @@ int run_bralin(const std::string& directory, std::ostream& console) {
     report_stop(console, "Not enough memory");
     return exit_failed;
   }
+}
+
+int bralin_main() { return close_standard_output(run_bralin(".", std::cout)); }
+
+int close_standard_output(int status) {
+  // The first failure gives the reason; the C library may drop the output of a failed write, so
+  // that a later flush succeeds.
+  bool lost = false;
+  int error = 0;
+  errno = 0;
+  if (!std::cout.flush()) {
+    lost = true;
+    error = errno;
+  }
+  if (std::fflush(stdout) != 0 && !lost) {
+    lost = true;
+    error = errno;
+  }
+  if (std::ferror(stdout) != 0) lost = true;
+  // Closing the descriptor reports a write that the system deferred (on a network file system,
+  // say). The stream stays open with nothing buffered, so the flush at exit writes nothing.
+  if (::close(STDOUT_FILENO) != 0 && errno != EINTR && !lost) {
+    lost = true;
+    error = errno;
+  }
+  if (!lost) return status;
+  std::fprintf(stderr, "bralin: cannot write standard output%s%s\n", error != 0 ? ": " : "",
+               error != 0 ? std::strerror(error) : "");
+  return status == exit_done ? exit_failed : status;
 }
 
 }  // namespace riemann

@@ -1,6 +1,11 @@
 // The whole program run in a scratch directory: the file layouts character for character, the
 // console record, the sampling line, the pressure scale, the examples, and every kind of bad
 // input (message, exit status, and no result file created or changed).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -434,6 +439,39 @@ TEST(ProgramFiles, UnwritableResultChangesNeitherFile) {
       << run.console;
   EXPECT_EQ(dir.read("bralin01.out"), "old profile\n");
   EXPECT_EQ(dir.listing(), before);
+}
+
+// The whole program with its standard output on `target`, in a child process that ends with the
+// program's exit status.
+[[noreturn]] void main_with_output_on(const ScratchDir& dir, const char* target) {
+  const int fd = ::open(target, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (::chdir(dir.path().c_str()) != 0 || fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) std::_Exit(100);
+  ::close(fd);
+  std::exit(bralin_main());
+}
+
+// Console output that cannot be written is a failure of the run (it was exit 0 before); a
+// status that already tells of a failure is kept. The results are written all the same.
+TEST(ProgramStandardOutputDeathTest, LostConsoleOutputIsReported) {
+  const std::string vacuum = ini_lines({"1", "0.5", "10", "3", "0.1", "1", "-3", "3", "1", "3", "3", "1"});
+  ScratchDir dir;
+  dir.write("pr.txt", "01\n");
+
+  dir.write("bralin01.ini", classic_ini());
+  std::fflush(stdout);
+  EXPECT_EXIT(main_with_output_on(dir, "/dev/full"), ::testing::ExitedWithCode(exit_failed),
+              "^bralin: cannot write standard output: No space left on device\n$");
+  EXPECT_EQ(split_lines(dir.read("bralin01.out")).size(), 100u);
+
+  std::fflush(stdout);
+  EXPECT_EXIT(main_with_output_on(dir, dir.file("console.txt").c_str()), ::testing::ExitedWithCode(exit_done), "^$");
+  EXPECT_EQ(dir.read("console.txt"), run_in(dir).console);
+
+  dir.write("bralin01.ini", vacuum);
+
+  std::fflush(stdout);
+  EXPECT_EXIT(main_with_output_on(dir, "/dev/full"), ::testing::ExitedWithCode(exit_vacuum),
+              "^bralin: cannot write standard output: No space left on device\n$");
 }
 
 // The delivered examples run as documented and give the expected star states.
