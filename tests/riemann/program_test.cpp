@@ -1,6 +1,7 @@
 // The whole program run in a scratch directory: the file layouts character for character, the
-// console record, the sampling line, the pressure scale, the examples, and every kind of bad
-// input (message, exit status, and no result file created or changed).
+// console record, the sampling line, the pressure scale, the examples, every kind of bad
+// input (message, exit status, and no result file created or changed), a star state that is
+// not finite or did not converge, and console output that cannot be written.
 #include <fcntl.h>
 #include <unistd.h>
 
