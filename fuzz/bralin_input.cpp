@@ -8,13 +8,18 @@
 // Invariants:
 // - read_case_input returns exactly the twelve values of a plain reading of the file (first
 //   token of each line that has one; line 3 a 32-bit integer, the others reals rounded once to
-//   single precision) or throws ProgramError exactly when that reading finds no value, or a
-//   token that is not a number of the kind or is out of range, naming the line.
-// - run_bralin returns 0, 1 (bad or missing input) or 2 (vacuum) as the plain reading and the
-//   vacuum condition say. Result files exist only after status 0, and then whole: the profile
+//   single precision) or throws ProgramError exactly when that reading finds no value, a line
+//   or a token that is too long, a token that is not a number of the kind or is out of range,
+//   or a value that describes no gas (a density not above zero, a negative pressure, gamma not
+//   above 1, a negative output time or -0, a pressure scale of zero), naming the line. A value
+//   that describes no gas is never returned.
+// - run_bralin returns 0, 1 (bad or missing input, or no finite star state), 2 (vacuum) or 3
+//   (the iteration diverged) as the plain reading, the vacuum condition and the silent
+//   iteration say. Result files exist only after status 0 or 3, and then whole: the profile
 //   one line of five fields per point, the summary five and three fields. After any other
 //   status the directory is exactly as before (no new file, no temporary left, the old summary
 //   unchanged).
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -44,12 +49,13 @@ struct PlainCase {
 };
 
 // The case code: the first two characters of the first line (a CR before the line end is no
-// character), padded with blanks; no '/' and no control character.
+// character), padded with blanks; no '/' and no control character; the line not too long.
 PlainCase plain_code(const std::string& selector) {
   PlainCase p;
   if (selector.empty()) return p;
   std::string line = selector.substr(0, selector.find('\n'));
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > riemann::max_line_length) return p;
   p.code = line.substr(0, 2);
   p.code.resize(2, ' ');
   for (char c : p.code) {
@@ -58,6 +64,26 @@ PlainCase plain_code(const std::string& selector) {
   }
   p.code_ok = true;
   return p;
+}
+
+// Whether real value n (from 0, in the order of the file) can describe the gas of a case.
+bool describes_gas(int n, float v) {
+  switch (n) {
+    case 3:  // gamma
+      return v > 1.0f;
+    case 4:  // output time: a negative zero would turn the profile around
+      return !std::signbit(v);
+    case 5:  // densities
+    case 8:
+      return v > 0.0f;
+    case 7:  // pressures (-0 is zero)
+    case 10:
+      return v >= 0.0f;
+    case 11:  // pressure scale
+      return v != 0.0f;
+    default:
+      return true;
+  }
 }
 
 void plain_input(const std::string& text, const std::string& shown, PlainCase& p) {
@@ -76,6 +102,10 @@ void plain_input(const std::string& text, const std::string& shown, PlainCase& p
         return;
       }
       const std::string& line = lines[next++];
+      if (line.size() > riemann::max_line_length) {
+        p.place = "File " + shown + ", line " + std::to_string(next) + ":";
+        return;
+      }
       std::size_t start = 0;
       while (start < line.size() && fuzz::free_separator(line[start])) ++start;
       if (start == line.size()) continue;
@@ -85,13 +115,14 @@ void plain_input(const std::string& text, const std::string& shown, PlainCase& p
       break;
     }
     p.place = "File " + shown + ", line " + std::to_string(next) + ":";
+    if (token.size() > riemann::max_token_length) return;
     if (n == 2) {
       const auto v = fuzz::ref_int(token);
       if (v.kind != Kind::number) return;
       p.values.cells = v.value;
     } else {
       const auto v = fuzz::ref_real_single(token);
-      if (v.kind != Kind::number) return;
+      if (v.kind != Kind::number || !describes_gas(n, v.value)) return;
       reals[n] = v.value;
     }
   }
@@ -193,6 +224,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const riemann::CaseInput got = riemann::read_case_input(dir + "/" + input_name, input_name);
         FUZZ_CHECK(plain.input_ok, "read, a plain reading stops at " << plain.place);
         check_same_input(got, plain.values);
+        const float read[12] = {got.domain_length, got.diaphragm, 0.0f,        got.gamma,
+                                got.output_time,   got.rho_left,  got.u_left,  got.p_left,
+                                got.rho_right,     got.u_right,   got.p_right, got.pressure_scale};
+        for (int n = 0; n < 12; ++n) {
+          FUZZ_CHECK(n == 2 || (std::isfinite(read[n]) && describes_gas(n, read[n])),
+                     "value " << n + 1 << " read: " << read[n]);
+        }
       } catch (const riemann::ProgramError& e) {
         FUZZ_CHECK(!plain.input_ok, "stopped, a plain reading succeeds: " << e.what());
         FUZZ_CHECK(std::string(e.what()).find(plain.place) != std::string::npos,
@@ -210,12 +248,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   int expected_status = riemann::exit_failed;
   if (plain.input_ok) {
-    expected_status = riemann::generates_vacuum(riemann::case_problem(plain.values)) ? riemann::exit_vacuum
-                                                                                     : riemann::exit_done;
+    const riemann::Problem problem = riemann::case_problem(plain.values);
+    if (riemann::generates_vacuum(problem)) {
+      expected_status = riemann::exit_vacuum;
+    } else {
+      const riemann::StarState star = riemann::solve_star_state(problem);
+      if (!std::isfinite(star.p) || !std::isfinite(star.u)) {
+        expected_status = riemann::exit_failed;
+      } else {
+        expected_status = star.converged ? riemann::exit_done : riemann::exit_diverged;
+      }
+    }
   }
   FUZZ_CHECK(status == expected_status, "status " << status << ", expected " << expected_status << "\n"
                                                   << console.str());
-  if (status != riemann::exit_done) {
+  if (status != riemann::exit_done && status != riemann::exit_diverged) {
     FUZZ_CHECK(after.names == before.names, "a failed run changed the directory's entries");
     FUZZ_CHECK(after.summary == before.summary, "a failed run changed the old summary: " << after.summary);
     FUZZ_CHECK(console.str().find("***Program stopped***") != std::string::npos, "console: " << console.str());

@@ -46,6 +46,8 @@ class LineFile {
     while ((c = std::getc(file_)) != EOF) {
       any = true;
       if (c == '\n') break;
+      // One character more than a line may hold: the CR of a CR LF line end.
+      if (line.size() > max_line_length) too_long();
       line += static_cast<char>(c);
     }
     if (std::ferror(file_)) {
@@ -53,6 +55,7 @@ class LineFile {
     }
     if (!any) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > max_line_length) too_long();
     ++number_;
     return true;
   }
@@ -60,30 +63,60 @@ class LineFile {
   long number() const { return number_; }
 
  private:
+  [[noreturn]] void too_long() const {
+    throw ProgramError("File " + shown_ + ", line " + std::to_string(number_ + 1) + ": the line is longer than " +
+                       std::to_string(max_line_length) + " characters");
+  }
+
   std::string shown_;
   std::FILE* file_ = nullptr;
   long number_ = 0;
 };
 
+// What a value must be besides a number of its kind.
+enum class Bound { none, positive, not_negative, no_sign, above_one, not_zero };
+
 struct ValueInfo {
   const char* name;
   const char* meaning;
+  Bound bound;
 };
 
 constexpr ValueInfo value_infos[12] = {
-    {"domain_length", "length of the domain"},
-    {"diaphragm", "position of the diaphragm"},
-    {"cells", "number of points"},
-    {"gamma", "ratio of specific heats"},
-    {"output_time", "output time"},
-    {"rho_left", "left density"},
-    {"u_left", "left velocity"},
-    {"p_left", "left pressure"},
-    {"rho_right", "right density"},
-    {"u_right", "right velocity"},
-    {"p_right", "right pressure"},
-    {"pressure_scale", "divisor of the printed pressures and energies"},
+    {"domain_length", "length of the domain", Bound::none},
+    {"diaphragm", "position of the diaphragm", Bound::none},
+    {"cells", "number of points", Bound::none},
+    {"gamma", "ratio of specific heats", Bound::above_one},
+    {"output_time", "output time", Bound::no_sign},
+    {"rho_left", "left density", Bound::positive},
+    {"u_left", "left velocity", Bound::none},
+    {"p_left", "left pressure", Bound::not_negative},
+    {"rho_right", "right density", Bound::positive},
+    {"u_right", "right velocity", Bound::none},
+    {"p_right", "right pressure", Bound::not_negative},
+    {"pressure_scale", "divisor of the printed pressures and energies", Bound::not_zero},
 };
+
+// The fault of a value outside its bound, or nullptr. A pressure of -0 equals zero and passes;
+// a time of -0 does not: the sign of the time decides on which side of the diaphragm each state
+// is sampled.
+const char* bound_fault(Bound bound, float v) {
+  switch (bound) {
+    case Bound::none:
+      return nullptr;
+    case Bound::positive:
+      return v > 0.0f ? nullptr : "must be positive";
+    case Bound::not_negative:
+      return v < 0.0f ? "must not be negative" : nullptr;
+    case Bound::no_sign:
+      return std::signbit(v) ? "must not be negative" : nullptr;
+    case Bound::above_one:
+      return v > 1.0f ? nullptr : "must be greater than 1";
+    case Bound::not_zero:
+      return v == 0.0f ? "must not be zero" : nullptr;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -218,15 +251,21 @@ CaseInput read_case_input(const std::string& path, const std::string& shown) {
 
     const std::string where = "File " + shown + ", line " + std::to_string(file.number()) + ": ";
     const std::string found = ", found \"" + shown_token(token) + "\"";
+    if (token.size() > max_token_length) {
+      throw ProgramError(where + described + " is longer than " + std::to_string(max_token_length) +
+                         " characters" + found);
+    }
     bool out_of_range = false;
     if (n == 2) {
       if (parse_integer(token, cells, out_of_range)) continue;
       if (out_of_range) throw ProgramError(where + described + " is outside the 32-bit integer range" + found);
       throw ProgramError(where + described + " must be an integer" + found);
     }
-    if (parse_real(token, reals[n], out_of_range)) continue;
-    if (out_of_range) throw ProgramError(where + described + " is outside the single-precision range" + found);
-    throw ProgramError(where + described + " must be a number" + found);
+    if (!parse_real(token, reals[n], out_of_range)) {
+      if (out_of_range) throw ProgramError(where + described + " is outside the single-precision range" + found);
+      throw ProgramError(where + described + " must be a number" + found);
+    }
+    if (const char* fault = bound_fault(info.bound, reals[n])) throw ProgramError(where + described + " " + fault + found);
   }
 
   CaseInput input{};

@@ -10,10 +10,24 @@
 // is taken from the next line; the rest of a value's line (a comment) is ignored. Reals are
 // decimal numbers such as 1, -0.5, .125, 2.5E-3 or 1.0D+00, read straight to single precision
 // (a value too small for it reads as zero); line 3 needs an integer in the 32-bit range.
+// Words such as NaN or Infinity are no numbers, and a value beyond single precision is refused,
+// so every value read is finite.
 //
-// Every fault is reported by a ProgramError whose message names the file and the line.
+// Values that cannot describe a gas are refused where they are read: a density that is not
+// positive, a negative pressure, gamma not above 1, a pressure scale of zero, and a negative
+// output time (a negative zero included: it would turn the profile around the diaphragm). Any
+// other domain length, diaphragm position and point count is taken as written.
+//
+// A line longer than max_line_length characters (its line end, LF or CR LF, not counted) or a
+// value longer than max_token_length characters is refused: no file of this kind holds such a
+// line, and a file without line ends (a device, say) must not fill the memory. Lines after the
+// twelfth value are not read.
+//
+// Every fault is reported by a ProgramError whose message names the file and the line; a file
+// that cannot be read gives "Cannot read file <name>: <reason>".
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -37,6 +51,9 @@ struct CaseInput {
 };
 
 inline constexpr const char* selector_file_name = "pr.txt";
+
+inline constexpr std::size_t max_line_length = 65536;
+inline constexpr std::size_t max_token_length = 1024;
 
 // Reads the case code (always two characters) from the selector file at `path`; `shown` is
 // the name used in messages.

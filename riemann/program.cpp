@@ -1,5 +1,13 @@
 #include "riemann/program.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
 #include <new>
 #include <ostream>
 
@@ -12,6 +20,15 @@ namespace {
 
 void report_stop(std::ostream& console, const std::string& message) {
   console << "\n***" << message << "***\n***Program stopped***\n\n";
+}
+
+// A value in a message: the shortest text that reads back as the same float ("nan" for any
+// not-a-number).
+std::string shown_value(float v) {
+  if (std::isnan(v)) return "nan";
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+  return std::string(buffer, result.ptr);
 }
 
 std::string in_directory(const std::string& directory, const std::string& name) {
@@ -68,6 +85,10 @@ int run_bralin(const std::string& directory, std::ostream& console) {
     }
 
     const StarState star = solve_star_state(problem, input.pressure_scale, console);
+    if (!std::isfinite(star.p) || !std::isfinite(star.u)) {
+      throw ProgramError("The data of " + input_name + " give no finite star state (p* = " + shown_value(star.p) +
+                         ", u* = " + shown_value(star.u) + ")");
+    }
 
     const std::string profile_name = case_file_name(code, ".out");
     const std::string summary_name = case_file_name(code, ".res");
@@ -82,11 +103,43 @@ int run_bralin(const std::string& directory, std::ostream& console) {
     files.prepare(in_directory(directory, profile_name), profile_name, profile);
     files.prepare(in_directory(directory, summary_name), summary_name, wave_summary_text(problem, star));
     files.commit();
-    return exit_done;
+    return star.converged ? exit_done : exit_diverged;
   } catch (const ProgramError& e) {
     report_stop(console, e.what());
     return exit_failed;
+  } catch (const std::bad_alloc&) {
+    report_stop(console, "Not enough memory");
+    return exit_failed;
   }
+}
+
+int bralin_main() { return close_standard_output(run_bralin(".", std::cout)); }
+
+int close_standard_output(int status) {
+  // The first failure gives the reason; the C library may drop the output of a failed write, so
+  // that a later flush succeeds.
+  bool lost = false;
+  int error = 0;
+  errno = 0;
+  if (!std::cout.flush()) {
+    lost = true;
+    error = errno;
+  }
+  if (std::fflush(stdout) != 0 && !lost) {
+    lost = true;
+    error = errno;
+  }
+  if (std::ferror(stdout) != 0) lost = true;
+  // Closing the descriptor reports a write that the system deferred (on a network file system,
+  // say). The stream stays open with nothing buffered, so the flush at exit writes nothing.
+  if (::close(STDOUT_FILENO) != 0 && errno != EINTR && !lost) {
+    lost = true;
+    error = errno;
+  }
+  if (!lost) return status;
+  std::fprintf(stderr, "bralin: cannot write standard output%s%s\n", error != 0 ? ": " : "",
+               error != 0 ? std::strerror(error) : "");
+  return status == exit_done ? exit_failed : status;
 }
 
 }  // namespace riemann

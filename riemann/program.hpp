@@ -15,13 +15,27 @@ namespace riemann {
 
 // Exit statuses of the program.
 inline constexpr int exit_done = 0;
-inline constexpr int exit_failed = 1;  // bad or missing input, a result file not written
-inline constexpr int exit_vacuum = 2;  // the data generate vacuum: no solution, no result file
+// Bad or missing input, no finite star state, a result file not written or not enough memory:
+// no result file is created or changed. Also a run whose console output was lost (its result
+// files are written).
+inline constexpr int exit_failed = 1;
+inline constexpr int exit_vacuum = 2;    // the data generate vacuum: no solution, no result file
+inline constexpr int exit_diverged = 3;  // the iteration did not converge; the files hold the
+                                         // solution of its last pressure
 
 // Runs the program with the files of `directory` (empty or "." for the working directory) and
 // writes everything the program says to `console`. Returns the exit status. On any fault no
 // result file is created or changed.
 int run_bralin(const std::string& directory, std::ostream& console);
+
+// The whole program: run_bralin in the working directory with standard output as the console,
+// then close_standard_output.
+int bralin_main();
+
+// Flushes standard output (std::cout and stdout) and closes it. When any of its output was
+// lost, says so on standard error and turns the status 0 into exit_failed; another status
+// already tells that the run did not simply succeed and is kept. Returns the status.
+int close_standard_output(int status);
 
 // The problem of a case: its gas and its two states.
 Problem case_problem(const CaseInput& input);

@@ -1,6 +1,12 @@
 // The whole program run in a scratch directory: the file layouts character for character, the
-// console record, the sampling line, the pressure scale, the examples, and every kind of bad
-// input (message, exit status, and no result file created or changed).
+// console record, the sampling line, the pressure scale, the examples, every kind of bad
+// input (message, exit status, and no result file created or changed), a star state that is
+// not finite or did not converge, and console output that cannot be written.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -209,64 +215,124 @@ TEST(ProgramVacuum, StopsWithTheMessagesAndNoResultFile) {
   EXPECT_EQ(dir.read("bralin01.res"), "old summary\n");
 }
 
+// How a test sets up one of the two input files.
+struct InputFile {
+  enum Kind { missing, text, directory, endless } kind;
+  std::string content;  // for text
+};
+const InputFile missing{InputFile::missing, {}};
+const InputFile a_directory{InputFile::directory, {}};
+const InputFile endless{InputFile::endless, {}};  // /dev/zero: one line without end
+InputFile text(std::string content) { return {InputFile::text, std::move(content)}; }
+
+void set_up(const ScratchDir& dir, const std::string& name, const InputFile& f) {
+  switch (f.kind) {
+    case InputFile::missing:
+      break;
+    case InputFile::text:
+      dir.write(name, f.content);
+      break;
+    case InputFile::directory:
+      std::filesystem::create_directory(dir.file(name));
+      break;
+    case InputFile::endless:
+      std::filesystem::create_symlink("/dev/zero", dir.file(name));
+      break;
+  }
+}
+
+// The classic input (or `base`) with line n (from 1) replaced.
+std::string classic_with_line(int n, const std::string& line, const std::string& base = classic_ini()) {
+  auto lines = split_lines(base);
+  lines[n - 1] = line;
+  std::string s;
+  for (const auto& l : lines) s += l + "\n";
+  return s;
+}
+
 struct BadInput {
   const char* name;
-  const char* selector;  // nullptr: no pr.txt
-  const char* input;     // nullptr: no bralin01.ini
+  InputFile selector;
+  InputFile input;
   std::string message;
 };
 
 std::vector<BadInput> bad_inputs() {
   const std::string good = classic_ini();
-  auto with_line = [&](int n, const char* text) {
-    auto lines = split_lines(good);
-    lines[n - 1] = text;
-    std::string s;
-    for (const auto& l : lines) s += l + "\n";
-    return s;
-  };
-  static std::vector<std::string> texts;  // keeps the texts alive for the table
-  texts = {with_line(1, "abc 1.0"),
-           with_line(3, "1.5"),
-           with_line(3, "1e2"),
-           with_line(3, "3000000000"),
-           with_line(8, "1e39 p_left"),
-           with_line(4, "1.4.1"),
-           good.substr(0, good.rfind('\n', good.size() - 2) + 1),  // eleven lines
-           "1.0\n0.5\n100\n1.4\n\n0.2\n1.0\n0.0\n1.0\n0.125\n0.0\n0.1\n",  // a blank line and eleven values
-           ""};
+  const InputFile code = text("01\n");
+  const std::string ini = "File bralin01.ini, line ";
   return {
-      {"no_selector", nullptr, nullptr, "Cannot open file pr.txt: No such file or directory"},
-      {"empty_selector", "", texts[0].c_str(), "File pr.txt, line 1: no case code (the file is empty)"},
-      {"no_input_file", "01\n", nullptr, "Cannot open file bralin01.ini: No such file or directory"},
-      {"slash_in_code", "a/\n", nullptr,
+      // Files that cannot be opened or read.
+      {"no_selector", missing, missing, "Cannot open file pr.txt: No such file or directory"},
+      {"no_input_file", code, missing, "Cannot open file bralin01.ini: No such file or directory"},
+      {"selector_is_a_directory", a_directory, missing, "Cannot read file pr.txt: Is a directory"},
+      {"input_is_a_directory", code, a_directory, "Cannot read file bralin01.ini: Is a directory"},
+      // Lines without end, too long a line or value.
+      {"endless_selector", endless, missing, "File pr.txt, line 1: the line is longer than 65536 characters"},
+      {"endless_input", code, endless, ini + "1: the line is longer than 65536 characters"},
+      {"line_too_long", code, text(classic_with_line(12, "1.0 " + std::string(65533, 'x'))),
+       ini + "12: the line is longer than 65536 characters"},
+      {"value_too_long", code, text(classic_with_line(2, "0." + std::string(1023, '5'))),
+       ini + "2: diaphragm (position of the diaphragm, value 2 of 12) is longer than 1024 characters, found \"" +
+           "0." + std::string(38, '5') + "...\""},
+      // The case code.
+      {"empty_selector", text(""), text(good), "File pr.txt, line 1: no case code (the file is empty)"},
+      {"slash_in_code", text("a/\n"), missing,
        "File pr.txt, line 1: the case code \"a/\" cannot be part of a file name: it holds '/'"},
-      {"control_character_in_code", "0\t\n", nullptr,
+      {"control_character_in_code", text("0\t\n"), missing,
        "File pr.txt, line 1: the case code \"0?\" cannot be part of a file name: it holds a control character "
        "(code 9)"},
-      {"not_a_number", "01\n", texts[0].c_str(),
-       "File bralin01.ini, line 1: domain_length (length of the domain, value 1 of 12) must be a number, "
-       "found \"abc\""},
-      {"fraction_for_cells", "01\n", texts[1].c_str(),
-       "File bralin01.ini, line 3: cells (number of points, value 3 of 12) must be an integer, found \"1.5\""},
-      {"exponent_for_cells", "01\n", texts[2].c_str(),
-       "File bralin01.ini, line 3: cells (number of points, value 3 of 12) must be an integer, found \"1e2\""},
-      {"cells_out_of_range", "01\n", texts[3].c_str(),
-       "File bralin01.ini, line 3: cells (number of points, value 3 of 12) is outside the 32-bit integer "
-       "range, found \"3000000000\""},
-      {"real_out_of_range", "01\n", texts[4].c_str(),
-       "File bralin01.ini, line 8: p_left (left pressure, value 8 of 12) is outside the single-precision "
-       "range, found \"1e39\""},
-      {"malformed_number", "01\n", texts[5].c_str(),
-       "File bralin01.ini, line 4: gamma (ratio of specific heats, value 4 of 12) must be a number, found "
-       "\"1.4.1\""},
-      {"eleven_lines", "01\n", texts[6].c_str(),
+      // Values that are no numbers of their kind.
+      {"not_a_number", code, text(classic_with_line(1, "abc 1.0")),
+       ini + "1: domain_length (length of the domain, value 1 of 12) must be a number, found \"abc\""},
+      {"nan", code, text(classic_with_line(7, "NaN")),
+       ini + "7: u_left (left velocity, value 7 of 12) must be a number, found \"NaN\""},
+      {"infinity", code, text(classic_with_line(2, "-Infinity")),
+       ini + "2: diaphragm (position of the diaphragm, value 2 of 12) must be a number, found \"-Infinity\""},
+      {"fraction_for_cells", code, text(classic_with_line(3, "1.5")),
+       ini + "3: cells (number of points, value 3 of 12) must be an integer, found \"1.5\""},
+      {"exponent_for_cells", code, text(classic_with_line(3, "1e2")),
+       ini + "3: cells (number of points, value 3 of 12) must be an integer, found \"1e2\""},
+      {"cells_out_of_range", code, text(classic_with_line(3, "3000000000")),
+       ini + "3: cells (number of points, value 3 of 12) is outside the 32-bit integer range, found \"3000000000\""},
+      {"real_out_of_range", code, text(classic_with_line(8, "1e39 p_left")),
+       ini + "8: p_left (left pressure, value 8 of 12) is outside the single-precision range, found \"1e39\""},
+      {"malformed_number", code, text(classic_with_line(4, "1.4.1")),
+       ini + "4: gamma (ratio of specific heats, value 4 of 12) must be a number, found \"1.4.1\""},
+      // Values that describe no gas. With gamma 0.9 or 0 the classic states would count as
+      // vacuum; the value is refused first.
+      {"gamma_below_one", code, text(classic_with_line(4, "0.9")),
+       ini + "4: gamma (ratio of specific heats, value 4 of 12) must be greater than 1, found \"0.9\""},
+      {"gamma_zero", code, text(classic_with_line(4, "0")),
+       ini + "4: gamma (ratio of specific heats, value 4 of 12) must be greater than 1, found \"0\""},
+      {"gamma_one", code, text(classic_with_line(4, "1.0")),
+       ini + "4: gamma (ratio of specific heats, value 4 of 12) must be greater than 1, found \"1.0\""},
+      {"negative_time", code, text(classic_with_line(5, "-0.2")),
+       ini + "5: output_time (output time, value 5 of 12) must not be negative, found \"-0.2\""},
+      {"negative_zero_time", code, text(classic_with_line(5, "-0.0")),
+       ini + "5: output_time (output time, value 5 of 12) must not be negative, found \"-0.0\""},
+      {"zero_left_density", code, text(classic_with_line(6, "0")),
+       ini + "6: rho_left (left density, value 6 of 12) must be positive, found \"0\""},
+      {"negative_right_density", code, text(classic_with_line(9, "-0.125")),
+       ini + "9: rho_right (right density, value 9 of 12) must be positive, found \"-0.125\""},
+      {"negative_left_pressure", code, text(classic_with_line(8, "-1")),
+       ini + "8: p_left (left pressure, value 8 of 12) must not be negative, found \"-1\""},
+      {"negative_right_pressure", code, text(classic_with_line(11, "-1e-30")),
+       ini + "11: p_right (right pressure, value 11 of 12) must not be negative, found \"-1e-30\""},
+      {"zero_pressure_scale", code, text(classic_with_line(12, "0.0")),
+       ini + "12: pressure_scale (divisor of the printed pressures and energies, value 12 of 12) must not be zero, "
+             "found \"0.0\""},
+      // Of several faults, the first in the file is reported.
+      {"first_fault_reported", code, text(classic_with_line(8, "-1", classic_with_line(4, "0.5"))),
+       ini + "4: gamma (ratio of specific heats, value 4 of 12) must be greater than 1, found \"0.5\""},
+      // Too few values.
+      {"eleven_lines", code, text(good.substr(0, good.rfind('\n', good.size() - 2) + 1)),
        "File bralin01.ini ends after line 11: pressure_scale (divisor of the printed pressures and energies, "
        "value 12 of 12) is missing"},
-      {"blank_line_and_eleven_values", "01\n", texts[7].c_str(),
+      {"blank_line_and_eleven_values", code, text("1.0\n0.5\n100\n1.4\n\n0.2\n1.0\n0.0\n1.0\n0.125\n0.0\n0.1\n"),
        "File bralin01.ini ends after line 12: pressure_scale (divisor of the printed pressures and energies, "
        "value 12 of 12) is missing"},
-      {"empty_input_file", "01\n", texts[8].c_str(),
+      {"empty_input_file", code, text(""),
        "File bralin01.ini is empty: domain_length (length of the domain, value 1 of 12) is missing"},
   };
 }
@@ -278,8 +344,8 @@ class ProgramBadInput : public ::testing::TestWithParam<BadInput> {};
 TEST_P(ProgramBadInput, StopsWithAMessageNamingTheFileAndChangesNoResult) {
   const BadInput& c = GetParam();
   ScratchDir dir;
-  if (c.selector != nullptr) dir.write("pr.txt", c.selector);
-  if (c.input != nullptr) dir.write("bralin01.ini", c.input);
+  set_up(dir, "pr.txt", c.selector);
+  set_up(dir, "bralin01.ini", c.input);
   dir.write("bralin01.out", "old profile\n");
   dir.write("bralin01.res", "old summary\n");
   const auto before = dir.listing();
@@ -293,6 +359,71 @@ TEST_P(ProgramBadInput, StopsWithAMessageNamingTheFileAndChangesNoResult) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramBadInput, ::testing::ValuesIn(bad_inputs()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// States that the iteration cannot solve (two cold gases running into each other: both
+// pressures zero) end with a message after the iteration record; no file is written.
+TEST(ProgramStarState, NoFiniteStarStateStopsAndKeepsTheResults) {
+  ScratchDir dir;
+  dir.write("pr.txt", "01\n");
+  dir.write("bralin01.ini", ini_lines({"1", "0.5", "10", "1.4", "0.2", "1", "1", "0", "1", "-1", "0", "1"}));
+  dir.write("bralin01.out", "old profile\n");
+  dir.write("bralin01.res", "old summary\n");
+  const auto before = dir.listing();
+  const auto run = run_in(dir);
+  EXPECT_EQ(run.status, exit_failed);
+  const std::string end = "**************     **************     \n---------------------------------------\n" +
+                          stopped("The data of bralin01.ini give no finite star state (p* = nan, u* = nan)");
+  ASSERT_GE(run.console.size(), end.size());
+  EXPECT_EQ(run.console.substr(run.console.size() - end.size()), end) << run.console;
+  EXPECT_EQ(dir.listing(), before);
+  EXPECT_EQ(dir.read("bralin01.out"), "old profile\n");
+  EXPECT_EQ(dir.read("bralin01.res"), "old summary\n");
+}
+
+// An iteration that does not reach the tolerance in 20 steps (here it stalls at a change of
+// 1.5e-6 in single precision) goes on with its last pressure: the files are written, and the
+// exit status tells that it diverged.
+TEST(ProgramStarState, DivergedIterationWritesTheResultsAndSaysSoInTheStatus) {
+  ScratchDir dir;
+  dir.write("pr.txt", "01\n");
+  dir.write("bralin01.ini", ini_lines({"1", "0.5", "5", "1.4", "0.2", "10", "0", "10", "0.1", "4", "1e-5", "1"}));
+  const auto run = run_in(dir);
+  EXPECT_EQ(run.status, exit_diverged);
+  EXPECT_NE(run.console.find("        20                  0.0000015\nDivergence in Newton-Raphson iteration\n"),
+            std::string::npos)
+      << run.console;
+  EXPECT_EQ(split_lines(dir.read("bralin01.out")).size(), 5u);
+  EXPECT_EQ(split_lines(dir.read("bralin01.res"))[0].substr(0, 32), "      0.002235        4.135798  ");
+  EXPECT_EQ(dir.listing(), (std::set<std::string>{"pr.txt", "bralin01.ini", "bralin01.out", "bralin01.res"}));
+}
+
+// Values at the edge of what is taken: a domain of length zero (every point at x = 0) or of
+// negative length (points at negative x) and the time zero (the initial states) are sampled
+// as written.
+TEST(ProgramFiles, EdgeValuesThatAreTakenAsWritten) {
+  struct Case {
+    const char* name;
+    const char* domain;
+    const char* time;
+    const char* first_line;
+  };
+  const Case cases[] = {
+      {"zero_domain", "0", "0.2", "      0.000000        1.000000        0.000000        1.000000        2.500000  "},
+      {"negative_domain", "-1", "0.2", "     -0.050000        1.000000        0.000000        1.000000        2.500000  "},
+      {"zero_time", "1", "0", "      0.050000        1.000000        0.000000        1.000000        2.500000  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.write("pr.txt", "01\n");
+    dir.write("bralin01.ini", ini_lines({c.domain, "0.5", "10", "1.4", c.time, "1.0", "0.0", "1.0", "0.125", "0.0",
+                                         "0.1", "1.0"}));
+    ASSERT_EQ(run_in(dir).status, exit_done);
+    const auto lines = split_lines(dir.read("bralin01.out"));
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[0], c.first_line);
+  }
+}
 
 // A result that cannot be put in place (here the summary's name is taken by a directory) is
 // reported before either file is replaced, and no temporary file is left.
@@ -309,6 +440,39 @@ TEST(ProgramFiles, UnwritableResultChangesNeitherFile) {
       << run.console;
   EXPECT_EQ(dir.read("bralin01.out"), "old profile\n");
   EXPECT_EQ(dir.listing(), before);
+}
+
+// The whole program with its standard output on `target`, in a child process that ends with the
+// program's exit status.
+[[noreturn]] void main_with_output_on(const ScratchDir& dir, const char* target) {
+  const int fd = ::open(target, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (::chdir(dir.path().c_str()) != 0 || fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) std::_Exit(100);
+  ::close(fd);
+  std::exit(bralin_main());
+}
+
+// Console output that cannot be written is a failure of the run (it was exit 0 before); a
+// status that already tells of a failure is kept. The results are written all the same.
+TEST(ProgramStandardOutputDeathTest, LostConsoleOutputIsReported) {
+  const std::string vacuum = ini_lines({"1", "0.5", "10", "3", "0.1", "1", "-3", "3", "1", "3", "3", "1"});
+  ScratchDir dir;
+  dir.write("pr.txt", "01\n");
+
+  dir.write("bralin01.ini", classic_ini());
+  std::fflush(stdout);
+  EXPECT_EXIT(main_with_output_on(dir, "/dev/full"), ::testing::ExitedWithCode(exit_failed),
+              "^bralin: cannot write standard output: No space left on device\n$");
+  EXPECT_EQ(split_lines(dir.read("bralin01.out")).size(), 100u);
+
+  std::fflush(stdout);
+  EXPECT_EXIT(main_with_output_on(dir, dir.file("console.txt").c_str()), ::testing::ExitedWithCode(exit_done), "^$");
+  EXPECT_EQ(dir.read("console.txt"), run_in(dir).console);
+
+  dir.write("bralin01.ini", vacuum);
+
+  std::fflush(stdout);
+  EXPECT_EXIT(main_with_output_on(dir, "/dev/full"), ::testing::ExitedWithCode(exit_vacuum),
+              "^bralin: cannot write standard output: No space left on device\n$");
 }
 
 // The delivered examples run as documented and give the expected star states.
