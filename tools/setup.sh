@@ -52,9 +52,9 @@ size_of() {
   local profile package download disk
   while read -r profile package download disk; do
     if [ "$package" = "$1" ]; then
-      case $download in 0.*) download="under 1" ;; esac
-      case $disk in 0.*) disk="under 1" ;; esac
-      echo "about $download MB to download, $disk MB on disk"
+      case $download in 0.*) download="under 1 MB" ;; *) download="about $download MB" ;; esac
+      case $disk in 0.*) disk="under 1 MB" ;; *) disk="about $disk MB" ;; esac
+      echo "$download to download, $disk on disk"
       return
     fi
   done <<<"$PACKAGES"

@@ -133,8 +133,8 @@ class SetUp(unittest.TestCase):
                 self.assertRegex(lines[0], r"installing %d packages? \(about \d+ MB to download, \d+ MB on "
                                  r"disk\) with apt-get; its output goes to %s$" % (len(expected), self.log))
                 for line, p in zip(lines[1:], expected):
-                    self.assertRegex(line, r"^set-up: installing %s \(about (\d+(\.\d)?|under 1) MB to download, "
-                                     r"(\d+|under 1) MB on disk\)\.\.\.$" % re.escape(p))
+                    self.assertRegex(line, r"^set-up: installing %s \((about \d+|under 1) MB to download, "
+                                     r"(about \d+|under 1) MB on disk\)\.\.\.$" % re.escape(p))
                 self.assertRegex(lines[-1], r"^set-up: done in \d+ min \d+ s$")
                 with open(self.log) as f:
                     self.assertIn("apt's chatter", f.read())
