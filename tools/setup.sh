@@ -17,13 +17,14 @@
 set -uo pipefail
 
 # The one list of packages: profile, package, and what it adds on a minimal Debian 12 system
-# when installed in this order (MB to download, MB on disk, measured with apt-get).
+# when installed in this order: MB to download and MB on disk as apt-get reports them (for
+# python3-matplotlib also the 165 MB of Python files compiled when it is installed).
 PACKAGES="
 run   make                 0.4    2
 run   cmake                 23   85
 run   g++                   64  260
 run   libcli11-dev         0.1  0.4
-run   python3-matplotlib    99  570
+run   python3-matplotlib    99  730
 test  libgtest-dev           1    5
 test  libbenchmark-dev     0.1    1
 test  python3-meshio         1    6
