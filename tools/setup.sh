@@ -158,4 +158,8 @@ while [ ${#missing[@]} -gt 0 ]; do
   fi
   missing=("${missing[@]:1}")
 done
-say "done in $((SECONDS / 60)) min $((SECONDS % 60)) s"
+if [ "$SECONDS" -lt 60 ]; then
+  say "done in $SECONDS s"
+else
+  say "done in $((SECONDS / 60)) min $((SECONDS % 60)) s"
+fi

@@ -135,7 +135,7 @@ class SetUp(unittest.TestCase):
                 for line, p in zip(lines[1:], expected):
                     self.assertRegex(line, r"^set-up: installing %s \((about \d+|under 1) MB to download, "
                                      r"(about \d+|under 1) MB on disk\)\.\.\.$" % re.escape(p))
-                self.assertRegex(lines[-1], r"^set-up: done in \d+ min \d+ s$")
+                self.assertRegex(lines[-1], r"^set-up: done in (\d+ min )?\d+ s$")
                 with open(self.log) as f:
                     self.assertIn("apt's chatter", f.read())
                 self.assertNotIn("chatter", r.stdout)
