@@ -10,7 +10,7 @@
 # the sanitizer and fuzz stages).
 #
 # Installs as root or through `sudo -n`, one package at a time with a line each, without the
-# recommended packages; apt's output goes to SETUP_LOG (default build/setup.log). The package
+# recommended packages; apt's output is added to SETUP_LOG (default build/setup.log). The package
 # lists are updated only when apt does not know a package or a download fails. Prints nothing
 # when nothing is missing. Where it cannot install (no root and no password-less sudo, no
 # apt-get, no network), prints the apt-get install line of what is missing and exits with 1.
@@ -109,9 +109,11 @@ fi
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 log=${SETUP_LOG:-$top/build/setup.log}
-mkdir -p "$(dirname "$log")" 2>/dev/null && : >"$log" 2>/dev/null || {
+# Each installation adds to the log, after a line naming it.
+header="== set-up $profile: ${missing[*]} ($(date 2>/dev/null))"
+mkdir -p "$(dirname "$log")" 2>/dev/null && echo "$header" >>"$log" 2>/dev/null || {
   log=${TMPDIR:-/tmp}/shock-tube-setup.log
-  : >"$log"
+  echo "$header" >>"$log"
 }
 
 apt() {
