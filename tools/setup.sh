@@ -140,7 +140,8 @@ total=$(awk -v missing=" ${missing[*]} " 'index(missing, " " $2 " ") { d += $3; 
   END { printf "about %.0f MB to download, %.0f MB on disk", d, s }' <<<"$PACKAGES")
 count="${#missing[@]} packages"
 [ ${#missing[@]} -eq 1 ] && count="1 package"
-say "installing $count ($total) with apt-get; its output goes to $log"
+SECONDS=0
+say "installing $count ($total) with apt-get; its output is added to $log"
 # Lists that do not hold a missing package (none yet, or too old) are updated first.
 for p in "${missing[@]}"; do
   if ! apt-cache show --no-all-versions "$p" >/dev/null 2>&1; then
@@ -149,7 +150,6 @@ for p in "${missing[@]}"; do
   fi
 done
 
-SECONDS=0
 while [ ${#missing[@]} -gt 0 ]; do
   p=${missing[0]}
   say "installing $p ($(size_of "$p"))..."

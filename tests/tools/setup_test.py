@@ -131,7 +131,7 @@ class SetUp(unittest.TestCase):
                 lines = r.stdout.splitlines()
                 self.assertEqual(len(lines), len(expected) + 2, r.stdout)
                 self.assertRegex(lines[0], r"installing %d packages? \(about \d+ MB to download, \d+ MB on "
-                                 r"disk\) with apt-get; its output goes to %s$" % (len(expected), self.log))
+                                 r"disk\) with apt-get; its output is added to %s$" % (len(expected), self.log))
                 for line, p in zip(lines[1:], expected):
                     self.assertRegex(line, r"^set-up: installing %s \((about \d+|under 1) MB to download, "
                                      r"(about \d+|under 1) MB on disk\)\.\.\.$" % re.escape(p))
