@@ -1,5 +1,7 @@
 # The two commands: `make run` runs the delivered shock tube and compares it with the exact
-# solution; `make test` builds everything and runs every test.
+# solution; `make test` builds everything and runs every test. ./run and ./test do the same
+# where make is not installed yet. Each first installs what is missing (tools/setup.sh;
+# SETUP=true skips that).
 BUILD    ?= build
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 # Configuration changes of the tessola program, e.g. PARAM="kernel_type=1 h_update=0".
@@ -7,27 +9,52 @@ PARAM    ?=
 # Time steps of `make run` (400 steps of 0.0005 reach the time 0.2).
 STEPS    ?= 400
 SANITIZE ?= OFF
+SETUP    ?= tools/setup.sh
+
+MAKEFLAGS += --no-print-directory
 
 CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=Release -DTESSOLA_SANITIZE=$(SANITIZE) -DTESSOLA_PARAM="$(PARAM)"
+
+# $(call quiet_build,WHAT,CMAKE OPTIONS,BUILD OPTIONS): configure and build with one line on the
+# console; cmake's and the compiler's output go to $(BUILD)/build.log, whose end is shown when the
+# build fails. The notes of the configuration (a library or package missing) are shown.
+define quiet_build
+	@mkdir -p $(BUILD)
+	@echo "== build: $(1) in $(BUILD) (compiler output in $(BUILD)/build.log)"
+	@{ cmake -S . -B $(BUILD) $(CMAKE_FLAGS) $(2) && cmake --build $(BUILD) -j $(JOBS) $(3); } \
+	  >$(BUILD)/build.log 2>&1; status=$$?; \
+	  sed -n 's/^-- note: /   note: /p' $(BUILD)/build.log; \
+	  if [ $$status -ne 0 ]; then \
+	    echo "the build failed; the last lines of $(BUILD)/build.log:"; tail -n 30 $(BUILD)/build.log; exit 1; \
+	  fi
+endef
 
 .PHONY: all build test run bench clean
 
 all: build
 
+# The whole build with the compiler's output on the console.
 build:
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@$(SETUP) run
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DTESSOLA_REQUIRE_TESTS=OFF -DTESSOLA_REQUIRE_BENCH=OFF >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# Fails when GoogleTest is missing or when no test ran.
+test:
+	@$(SETUP) test
+	$(call quiet_build,everything,-DTESSOLA_REQUIRE_TESTS=ON -DTESSOLA_REQUIRE_BENCH=OFF)
+	@echo "== tests: ctest in $(BUILD)"
+	@cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # The run script builds the three programs it needs (tessola, bralin, sph_compare) itself.
 run:
+	@$(SETUP) run
 	@BUILD=$(BUILD) STEPS=$(STEPS) PARAM="$(PARAM)" JOBS=$(JOBS) SANITIZE=$(SANITIZE) tools/run_shock_tube.sh
 
-bench: build
-	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
+bench:
+	@$(SETUP) test
+	$(call quiet_build,the benchmarks,-DTESSOLA_REQUIRE_BENCH=ON,--target benchmarks)
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
 clean:
-	rm -rf $(BUILD) run
+	rm -rf $(BUILD) out

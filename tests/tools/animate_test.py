@@ -8,6 +8,8 @@ import sys
 import tempfile
 import unittest
 
+from python_tests import main
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "..", "tools", "animate_shock_tube.py")
 sys.path.insert(0, HERE)
@@ -23,7 +25,7 @@ except ImportError:
     HAVE_MATPLOTLIB = False
 
 
-@unittest.skipUnless(HAVE_MATPLOTLIB, "matplotlib (with Pillow) is not installed")
+@unittest.skipUnless(HAVE_MATPLOTLIB, "matplotlib (with Pillow) is not installed (Debian package python3-matplotlib)")
 class AnimateScript(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
@@ -73,4 +75,4 @@ class AnimateScript(unittest.TestCase):
 
 if __name__ == "__main__":
     SPH_COMPARE = os.path.abspath(sys.argv[1])
-    unittest.main(argv=sys.argv[:1] + sys.argv[2:])
+    main(argv=sys.argv[:1] + sys.argv[2:])

@@ -7,6 +7,8 @@ import subprocess
 import sys
 import tempfile
 import unittest
+
+from python_tests import main
 import xml.etree.ElementTree as ET
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -77,7 +79,7 @@ class Scratch(unittest.TestCase):
             np.testing.assert_array_equal(get(name), expected, err_msg=name)
 
 
-@unittest.skipUnless(HAVE_NUMPY, "numpy is not installed")
+@unittest.skipUnless(HAVE_NUMPY, "numpy is not installed (Debian package python3-numpy)")
 class Reader(Scratch):
     def test_every_form_of_the_real_field(self):
         cases = [("0.25000000E+00", 0.25), ("-.12500000E-02", -0.00125), ("0.10000000-100", 1e-101),
@@ -135,7 +137,7 @@ class Reader(Scratch):
             particle_files.read_state(particle_files.result_files_in(self.dir))
 
 
-@unittest.skipUnless(HAVE_NUMPY and HAVE_MESHIO, "numpy or meshio is not installed")
+@unittest.skipUnless(HAVE_NUMPY and HAVE_MESHIO, "numpy or meshio is not installed (Debian package python3-meshio)")
 class Export(Scratch):
     def test_a_state_round_trips_through_each_format(self):
         for dim in (1, 2, 3):
@@ -222,4 +224,4 @@ class Export(Scratch):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    main()

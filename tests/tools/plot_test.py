@@ -7,6 +7,8 @@ import sys
 import tempfile
 import unittest
 
+from python_tests import main
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "..", "tools", "plot_shock_tube.py")
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
@@ -48,7 +50,7 @@ def run_plot(*args):
     return subprocess.run([sys.executable, SCRIPT, *args], capture_output=True, text=True)
 
 
-class PlotScript(unittest.TestCase):
+class PlotCase(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
         self.addCleanup(self.dir.cleanup)
@@ -61,21 +63,8 @@ class PlotScript(unittest.TestCase):
             f.write(text)
         return self.path(name)
 
-    @unittest.skipUnless(HAVE_MATPLOTLIB, "matplotlib is not installed")
-    def test_writes_a_png_with_each_source_of_the_exact_line(self):
-        data = self.write("particles.txt", HEADER + ROWS)
-        profile = self.write("profile.txt", PROFILE)
-        bralin = self.write("bralin02.out", BRALIN)
-        for name, extra in [("columns", []), ("profile", ["--profile", profile, "--configuration", "h_update=0"]),
-                            ("bralin", ["--bralin", bralin, "--bralin-shift", "-0.4"])]:
-            with self.subTest(name):
-                png = self.path(name + ".png")
-                r = run_plot(data, "-o", png, "--kernel", "Gaussian", "--dt", "0.0005", "--steps", "400", *extra)
-                self.assertEqual(r.returncode, 0, r.stderr)
-                self.assertEqual(r.stdout.strip(), png)
-                with open(png, "rb") as f:
-                    self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
 
+class PlotScript(PlotCase):
     def test_bad_input_fails_naming_the_file_and_line(self):
         cases = [
             ("missing data file", None, "cannot read the file"),
@@ -128,5 +117,23 @@ class PlotScript(unittest.TestCase):
         self.assertIn("none.txt: cannot read the file", r.stderr)
 
 
+@unittest.skipUnless(HAVE_MATPLOTLIB, "matplotlib is not installed for %s (Debian package python3-matplotlib)"
+                     % sys.executable)
+class PlotPicture(PlotCase):
+    def test_writes_a_png_with_each_source_of_the_exact_line(self):
+        data = self.write("particles.txt", HEADER + ROWS)
+        profile = self.write("profile.txt", PROFILE)
+        bralin = self.write("bralin02.out", BRALIN)
+        for name, extra in [("columns", []), ("profile", ["--profile", profile, "--configuration", "h_update=0"]),
+                            ("bralin", ["--bralin", bralin, "--bralin-shift", "-0.4"])]:
+            with self.subTest(name):
+                png = self.path(name + ".png")
+                r = run_plot(data, "-o", png, "--kernel", "Gaussian", "--dt", "0.0005", "--steps", "400", *extra)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stdout.strip(), png)
+                with open(png, "rb") as f:
+                    self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
+
 if __name__ == "__main__":
-    unittest.main()
+    main()

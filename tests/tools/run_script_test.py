@@ -2,7 +2,10 @@
 
 The stand-in records its working directory and standard input and writes the initial tube
 (left and right states, not yet moved) as its result at the time of the requested steps; the
-real bralin and sph_compare do the rest. Usage: run_script_test.py SPH_COMPARE BRALIN
+real bralin and sph_compare do the rest. The picture is drawn with this test's interpreter
+(RunScriptPicture, skipped without matplotlib); the other tests give the script an interpreter
+that sees no installed package, so that they see the same run on every machine.
+Usage: run_script_test.py SPH_COMPARE BRALIN [unittest arguments, e.g. RunScript]
 """
 
 import os
@@ -11,6 +14,8 @@ import subprocess
 import sys
 import tempfile
 import unittest
+
+from python_tests import main
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCRIPT = os.path.join(HERE, "..", "..", "tools", "run_shock_tube.sh")
@@ -29,7 +34,7 @@ answer = sys.stdin.readline().strip()
 with open(os.path.join({record!r}), "w") as f:
     f.write(os.getcwd() + "\n" + str(steps) + "\n" + answer + "\n")
 if {fail}:
-    sys.exit(1)
+    sys.exit("stand-in of tessola: failing as asked")
 dt = float({dt!r})
 
 def field(v):
@@ -57,7 +62,7 @@ print(" stand-in of tessola: %d steps" % steps)
 '''
 
 
-class RunScript(unittest.TestCase):
+class RunScriptCase(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
         self.addCleanup(self.tmp.cleanup)
@@ -68,6 +73,15 @@ class RunScript(unittest.TestCase):
             os.makedirs(os.path.join(self.build, sub))
         os.symlink(BRALIN, os.path.join(self.build, "riemann", "bralin"))
         os.symlink(SPH_COMPARE, os.path.join(self.build, "tools", "sph_compare"))
+        # An interpreter without matplotlib: isolated from the environment and the site packages.
+        self.bare_python = self.executable("bare_python3", "#!/bin/sh\nexec %s -I -S \"$@\"\n" % sys.executable)
+
+    def executable(self, name, text):
+        path = os.path.join(self.tmp.name, name)
+        with open(path, "w") as f:
+            f.write(text)
+        os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
+        return path
 
     def stand_in(self, fail=False, dt=0.0005):
         path = os.path.join(self.build, "solver", "tessola")
@@ -75,38 +89,53 @@ class RunScript(unittest.TestCase):
             f.write(STAND_IN.format(python=sys.executable, record=self.record, fail=fail, dt=dt))
         os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
 
-    def run_script(self, **env):
+    def run_script(self, python=None, **env):
         environment = dict(os.environ, BUILD=self.build, RUN_DIR=self.run_dir, SKIP_BUILD="1",
-                           PYTHON=sys.executable, **env)
+                           PYTHON=python or self.bare_python)
+        environment.update(env)
         return subprocess.run(["bash", SCRIPT], capture_output=True, text=True, env=environment,
                               stdin=subprocess.DEVNULL)
 
-    def test_the_stages_from_the_run_to_the_picture(self):
+    def report(self):
+        with open(os.path.join(self.run_dir, "compare", "report.txt")) as f:
+            return f.read()
+
+
+class RunScript(RunScriptCase):
+    def test_the_stages_a_line_each_then_the_table_and_how_to_draw_the_picture(self):
         self.stand_in()
         r = self.run_script(STEPS="400")
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        for n in range(1, 6):
-            self.assertIn("== [%d/5]" % n, r.stdout)
-        # tessola ran in run/work with the answers on its standard input.
+        self.assertEqual(r.stderr, "")
+        # Five stage lines, the report of the comparison, and the command that draws the picture.
+        lines = r.stdout.split("\n")
+        self.assertEqual([line[:8] for line in lines[:5]], ["== [%d/5]" % n for n in range(1, 6)])
+        self.assertEqual(lines[5], "")
+        report = self.report()
+        self.assertIn("Error norms over the real particles", report)
+        self.assertIn("right shock", report)
+        self.assertTrue(r.stdout.startswith("\n".join(lines[:6]) + "\n" + report + "\n"), r.stdout)
+        tail = r.stdout[len("\n".join(lines[:6]) + "\n" + report + "\n"):].splitlines()
+        self.assertEqual(tail[0], "No picture: matplotlib is not installed for %s." % self.bare_python)
+        plot = os.path.realpath(os.path.join(HERE, "..", "..", "tools", "plot_shock_tube.py"))
+        self.assertEqual(tail[-1].split()[:2], [self.bare_python, plot])
+        self.assertEqual(len(tail), 3, r.stdout)
+        # tessola ran in run/work with the answers on its standard input; what it printed is kept.
         with open(self.record) as f:
             self.assertEqual(f.read().split("\n")[:3], [os.path.join(self.run_dir, "work"), "400", "0"])
-        # bralin solved the tube at the time of the state; the table is on the console.
+        with open(os.path.join(self.run_dir, "tessola.log")) as f:
+            self.assertEqual(f.read(), " stand-in of tessola: 400 steps\n")
+        # bralin solved the tube at the time of the state.
         with open(os.path.join(self.run_dir, "tessola_tube", "bralin02.ini")) as f:
             ini = f.read().split("\n")
         self.assertEqual(ini[0].split()[0], "0.8")
         self.assertEqual(float(ini[4].split()[0]), 400 * 0.0005)
         self.assertTrue(os.path.exists(os.path.join(self.run_dir, "tessola_tube", "bralin02.out")))
-        self.assertIn("Error norms over the real particles", r.stdout)
-        self.assertIn("right shock", r.stdout)
+        with open(os.path.join(self.run_dir, "tessola_tube", "bralin.log")) as f:
+            self.assertIn("0.429346", f.read())
         for name in ("particles.txt", "profile.txt", "summary.txt"):
             self.assertTrue(os.path.exists(os.path.join(self.run_dir, "compare", name)), name)
-        png = os.path.join(self.run_dir, "shock_tube.png")
-        if HAVE_MATPLOTLIB:
-            self.assertTrue(r.stdout.rstrip().endswith("== picture: " + png), r.stdout[-300:])
-            with open(png, "rb") as f:
-                self.assertEqual(f.read(4), b"\x89PNG")
-        else:
-            self.assertIn("No picture: matplotlib is not installed", r.stdout)
+        self.assertFalse(os.path.exists(os.path.join(self.run_dir, "shock_tube.png")))
 
     def test_a_failed_check_is_the_exit_status_after_the_picture(self):
         self.stand_in()
@@ -124,11 +153,23 @@ class RunScript(unittest.TestCase):
         with open(os.path.join(self.run_dir, "tessola_tube", "bralin02.ini")) as f:
             self.assertEqual(f.read().split("\n")[0].split()[0], "1.6")
 
-    def test_a_failing_solver_stops_the_run(self):
+    def test_a_failing_stage_stops_the_run_and_shows_the_end_of_its_log(self):
+        # A build directory made for other sources: cmake refuses it at once.
+        self.stand_in()
+        with open(os.path.join(self.build, "CMakeCache.txt"), "w") as f:
+            f.write("CMAKE_HOME_DIRECTORY:INTERNAL=%s\n" % self.tmp.name)
+        r = self.run_script(STEPS="400", SKIP_BUILD="0")
+        self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+        self.assertEqual(r.stdout.splitlines(), ["== [1/5] build: tessola, bralin and sph_compare in %s "
+                                                 "(compiler output: %s/build.log)" % (self.build, self.build)])
+        self.assertIn("the build failed; the last lines of %s/build.log:" % self.build, r.stderr)
+        self.assertIn("does not match the source", r.stderr)
+
         self.stand_in(fail=True)
         r = self.run_script(STEPS="400")
         self.assertNotEqual(r.returncode, 0)
-        self.assertIn("tessola failed", r.stderr)
+        self.assertIn("tessola failed (exit status 1); the last lines of %s/tessola.log:" % self.run_dir, r.stderr)
+        self.assertIn("stand-in", r.stderr)
         self.assertNotIn("== [3/5]", r.stdout)
 
     def test_a_missing_program_is_named(self):
@@ -137,6 +178,19 @@ class RunScript(unittest.TestCase):
         self.assertIn(os.path.join(self.build, "solver", "tessola") + " is missing", r.stderr)
 
 
+@unittest.skipUnless(HAVE_MATPLOTLIB, "matplotlib is not installed for %s (Debian package python3-matplotlib)"
+                     % sys.executable)
+class RunScriptPicture(RunScriptCase):
+    def test_the_run_ends_with_the_table_and_the_picture(self):
+        self.stand_in()
+        r = self.run_script(python=sys.executable, STEPS="400")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        png = os.path.join(self.run_dir, "shock_tube.png")
+        self.assertTrue(r.stdout.endswith("\n" + self.report() + "\n== picture: " + png + "\n"), r.stdout[-300:])
+        with open(png, "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
+
 if __name__ == "__main__":
     SPH_COMPARE, BRALIN = (os.path.abspath(p) for p in sys.argv[1:3])
-    unittest.main(argv=sys.argv[:1] + sys.argv[3:])
+    main(sys.argv[:1] + sys.argv[3:])
