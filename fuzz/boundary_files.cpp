@@ -18,9 +18,9 @@
 
 #include "fuzz_support.hpp"
 #include "solver/boundary/virt_part.hpp"
-#include "solver/driver/console.hpp"
-#include "solver/driver/fatal.hpp"
-#include "solver/driver/number_format.hpp"
+#include "solver/support/console.hpp"
+#include "solver/support/fatal.hpp"
+#include "solver/support/number_format.hpp"
 
 namespace {
 

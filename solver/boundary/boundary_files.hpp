@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "solver/driver/console.hpp"
-#include "solver/driver/fatal.hpp"
 #include "solver/driver/output.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/support/console.hpp"
+#include "solver/support/fatal.hpp"
 
 namespace tessola {
 

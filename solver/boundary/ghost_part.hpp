@@ -12,9 +12,9 @@
 #include <string>
 
 #include "solver/boundary/boundary_files.hpp"
-#include "solver/driver/fatal.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/support/fatal.hpp"
 
 namespace tessola {
 

@@ -8,11 +8,11 @@
 
 #include "solver/boundary/boundary_files.hpp"
 #include "solver/boundary/ghost_part.hpp"
-#include "solver/driver/fatal.hpp"
-#include "solver/driver/free_format.hpp"
 #include "solver/driver/input.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/support/fatal.hpp"
+#include "solver/support/free_format.hpp"
 
 namespace tessola {
 

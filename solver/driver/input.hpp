@@ -11,12 +11,12 @@
 #include <string>
 #include <string_view>
 
-#include "solver/driver/console.hpp"
-#include "solver/driver/fatal.hpp"
-#include "solver/driver/free_format.hpp"
 #include "solver/driver/output.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/support/console.hpp"
+#include "solver/support/fatal.hpp"
+#include "solver/support/free_format.hpp"
 
 namespace tessola {
 

@@ -12,11 +12,11 @@
 #include <algorithm>
 #include <string>
 
-#include "solver/driver/console.hpp"
-#include "solver/driver/file_write.hpp"
-#include "solver/driver/number_format.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/support/console.hpp"
+#include "solver/support/file_write.hpp"
+#include "solver/support/number_format.hpp"
 
 namespace tessola {
 

@@ -9,8 +9,6 @@
 
 #include "solver/boundary/ghost_part.hpp"
 #include "solver/boundary/virt_part.hpp"
-#include "solver/driver/console.hpp"
-#include "solver/driver/number_format.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/physics/art_heat.hpp"
@@ -24,6 +22,8 @@
 #include "solver/search/direct_find.hpp"
 #include "solver/search/link_list.hpp"
 #include "solver/search/tree_search.hpp"
+#include "solver/support/console.hpp"
+#include "solver/support/number_format.hpp"
 
 namespace tessola {
 

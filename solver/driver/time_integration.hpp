@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <climits>
 
-#include "solver/driver/console.hpp"
 #include "solver/driver/output.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/single_step.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/support/console.hpp"
 
 namespace tessola {
 

@@ -7,9 +7,9 @@
 // kinetic energy the force removes reappears as heat.
 #pragma once
 
-#include "solver/driver/array.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/support/array.hpp"
 
 namespace tessola {
 

@@ -11,11 +11,11 @@
 // gradient with respect to the position of i.
 #pragma once
 
-#include "solver/driver/array.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/physics/massless_pairs.hpp"
 #include "solver/search/kernel.hpp"
+#include "solver/support/array.hpp"
 
 namespace tessola {
 

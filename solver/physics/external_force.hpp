@@ -12,9 +12,9 @@
 
 #include <cmath>
 
-#include "solver/driver/array.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/support/array.hpp"
 
 namespace tessola {
 

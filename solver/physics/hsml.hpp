@@ -10,10 +10,10 @@
 
 #include <cmath>
 
-#include "solver/driver/array.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/physics/massless_pairs.hpp"
+#include "solver/support/array.hpp"
 
 namespace tessola {
 

@@ -16,11 +16,11 @@
 
 #include <cstdlib>
 
-#include "solver/driver/array.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/physics/eos.hpp"
 #include "solver/physics/massless_pairs.hpp"
+#include "solver/support/array.hpp"
 
 namespace tessola {
 

@@ -3,11 +3,11 @@
 
 #include <cmath>
 
-#include "solver/driver/array.hpp"
-#include "solver/driver/fatal.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/search/kernel.hpp"
 #include "solver/search/pair_statistics.hpp"
+#include "solver/support/array.hpp"
+#include "solver/support/fatal.hpp"
 
 namespace tessola {
 

@@ -8,8 +8,8 @@
 
 #include <cmath>
 
-#include "solver/driver/array.hpp"
 #include "solver/driver/param.hpp"
+#include "solver/support/array.hpp"
 
 namespace tessola {
 

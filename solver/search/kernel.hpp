@@ -12,10 +12,10 @@
 
 #include <cmath>
 
-#include "solver/driver/array.hpp"
-#include "solver/driver/console.hpp"
-#include "solver/driver/fatal.hpp"
 #include "solver/driver/param.hpp"
+#include "solver/support/array.hpp"
+#include "solver/support/console.hpp"
+#include "solver/support/fatal.hpp"
 
 namespace tessola {
 

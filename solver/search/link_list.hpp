@@ -29,13 +29,13 @@
 #include <cstdint>
 #include <limits>
 
-#include "solver/driver/array.hpp"
-#include "solver/driver/fatal.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/search/grid_geom.hpp"
 #include "solver/search/init_grid.hpp"
 #include "solver/search/kernel.hpp"
 #include "solver/search/pair_statistics.hpp"
+#include "solver/support/array.hpp"
+#include "solver/support/fatal.hpp"
 
 namespace tessola {
 

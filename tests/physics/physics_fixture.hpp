@@ -6,9 +6,9 @@
 #include <array>
 #include <cmath>
 
-#include "solver/driver/array.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/support/array.hpp"
 #include "support/variant.hpp"
 
 namespace tessola::testing {

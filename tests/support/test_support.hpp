@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "solver/driver/console.hpp"
-#include "solver/driver/fatal.hpp"
+#include "solver/support/console.hpp"
+#include "solver/support/fatal.hpp"
 
 namespace tessola::testing {
 
