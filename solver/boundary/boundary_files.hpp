@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "solver/driver/output.hpp"
 #include "solver/driver/param.hpp"
+#include "solver/driver/particle_files.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/support/console.hpp"
 #include "solver/support/fatal.hpp"

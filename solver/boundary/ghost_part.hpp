@@ -1,5 +1,5 @@
-// Ghost particles: the four walls of the tube's box, x = -wall_x, +wall_x and y = -wall_y,
-// +wall_y, represented by mirror images of the real particles near them.
+// Ghost particles: the four walls of the tube's box (tube.hpp), x = -wall_x, +wall_x and
+// y = -wall_y, +wall_y, represented by mirror images of the real particles near them.
 //
 // Every real particle within ghost_band smoothing lengths of a wall gets its reflection in that
 // wall (normal velocity reversed, tangential kept); a particle near a corner gets the two wall
@@ -14,22 +14,21 @@
 #include "solver/boundary/boundary_files.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/driver/tube.hpp"
 #include "solver/support/fatal.hpp"
 
 namespace tessola {
 
-namespace walls {
-inline constexpr double wall_x = sp(0.4f);     // right wall; the left wall is at -wall_x
-inline constexpr double wall_y = sp(0.0125f);  // top wall; the bottom wall is at -wall_y
-inline constexpr int ghost_band = 3;           // width of the band near a wall, in smoothing lengths
-inline constexpr int ghost_type = -1;
-}  // namespace walls
+namespace ghosts {
+inline constexpr int band = 3;  // width of the band near a wall, in smoothing lengths
+inline constexpr int type = -1;
+}  // namespace ghosts
 
 template <Config C>
 void ghost_part(int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& s) {
   static_assert(C.dim == 2, "ghost particles are two-dimensional");
-  using walls::wall_x;
-  using walls::wall_y;
+  using tube::wall_x;
+  using tube::wall_y;
   int count = 0;
 
   // Stores one ghost of real particle i in the next free slot.
@@ -45,13 +44,13 @@ void ghost_part(int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& 
     s.rho(k) = s.rho(i);
     s.u(k) = s.u(i);
     s.hsml(k) = s.hsml(i);
-    s.itype(k) = walls::ghost_type;
+    s.itype(k) = ghosts::type;
   };
 
   for (int i = 1; i <= ntotal; ++i) {
     const double x1 = s.x(1, i), x2 = s.x(2, i);
     const double vx1 = s.vx(1, i), vx2 = s.vx(2, i);
-    const double b = static_cast<double>(walls::ghost_band) * s.hsml(i);
+    const double b = static_cast<double>(ghosts::band) * s.hsml(i);
 
     // Band edges: a particle beyond an edge is within b of that wall.
     const double left = (0 - wall_x) + b;

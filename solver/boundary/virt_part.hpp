@@ -7,21 +7,23 @@
 #include <string>
 
 #include "solver/boundary/boundary_files.hpp"
-#include "solver/boundary/ghost_part.hpp"
-#include "solver/driver/input.hpp"
 #include "solver/driver/param.hpp"
+#include "solver/driver/particle_files.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/driver/tube.hpp"
 #include "solver/support/fatal.hpp"
 #include "solver/support/free_format.hpp"
 
 namespace tessola {
 
+// The rows have the spacing of the lattice of the two-dimensional tube along both walls and the
+// state of its low-pressure side.
 namespace virtual_rows {
-inline constexpr int x_intervals = 160;
-inline constexpr int y_intervals = 5;
-inline constexpr double rho = 0.25;
-inline constexpr double p = sp(0.1795f);
-inline constexpr double u = sp(1.795f);
+inline constexpr int x_intervals = tube::nx;      // intervals along wall_x
+inline constexpr int y_intervals = tube::ny / 2;  // intervals along wall_y
+inline constexpr double rho = tube::rho_right;
+inline constexpr double p = tube::p_right;
+inline constexpr double u = tube::u_right;
 inline constexpr int type = -1;
 }  // namespace virtual_rows
 
@@ -29,8 +31,8 @@ inline constexpr int type = -1;
 // bottom rows (643 each, corners included), then the left and right columns (21 each).
 template <Config C>
 void build_virtual_rows(int ntotal, int& nvirt, ParticleState<C.dim>& s) {
-  using walls::wall_x;
-  using walls::wall_y;
+  using tube::wall_x;
+  using tube::wall_y;
   const double dx = wall_x / virtual_rows::x_intervals;
   const double dy = wall_y / virtual_rows::y_intervals;
   const double h = dx * 0.5;
