@@ -24,8 +24,11 @@ inline constexpr int band = 3;  // width of the band near a wall, in smoothing l
 inline constexpr int type = -1;
 }  // namespace ghosts
 
+// Builds the ghosts of real particles 1..ntotal (and the fixed wall rows, when switched on) in
+// the slots after them and returns their number. Stops the program before a slot beyond the
+// particle arrays would be written.
 template <Config C>
-void ghost_part(int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& s) {
+int build_ghosts(int ntotal, ParticleState<C.dim>& s) {
   static_assert(C.dim == 2, "ghost particles are two-dimensional");
   using tube::wall_x;
   using tube::wall_y;
@@ -127,8 +130,17 @@ void ghost_part(int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& 
     for (int k = ntotal + 1; k <= ntotal + ghosts; ++k) s.vx(1, k) = -s.vx(1, k);
   }
 
-  nvirt = count;
-  write_boundary_files<C>(current_step, ntotal, nvirt, s);
+  return count;
+}
+
+// The boundary routine of the delivered configuration: the ghosts in slots ntotal+1..ntotal+nvirt,
+// written to the boundary-particle files, and their number on the console every status_interval
+// steps.
+template <Config C>
+void ghost_part(int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& s) {
+  nvirt = build_ghosts<C>(ntotal, s);
+  write_boundary_files<C>(ntotal, nvirt, s);
+  print_boundary_statistics<C>(current_step, nvirt);
 }
 
 }  // namespace tessola

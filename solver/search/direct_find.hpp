@@ -15,11 +15,10 @@ namespace tessola {
 // r is below support_scale times the mean smoothing length (hsml(i) + hsml(j)) · 0.5. The test
 // is strict and is made on r itself, not on its square. Pairs are stored in lexicographic order
 // of (i, j), with the kernel evaluated at the mean smoothing length; dx = x(i) − x(j).
-// countiac(i) counts the pairs of particle i. Statistics: pair_statistics. The list holds
-// max_interaction pairs; one more accepted pair stops the program.
+// countiac(i) counts the pairs of particle i. The list holds max_interaction pairs; one more
+// accepted pair stops the program.
 template <Config C>
-void direct_find(int current_step, int n, const Arr<double>& hsml, const Arr2<double, C.dim>& x,
-                 PairList<C.dim>& pairs) {
+void find_direct_pairs(int n, const Arr<double>& hsml, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs) {
   constexpr int D = C.dim;
   const double scale_k = C.support_scale();
   if (n > 0) {
@@ -66,8 +65,15 @@ void direct_find(int current_step, int n, const Arr<double>& hsml, const Arr2<do
     }
   }
   pairs.niac = niac;
+}
 
-  pair_statistics<C>(current_step, n, niac, pairs.countiac);
+// The direct search of the configuration (pair_search = direct_find): the pair list, then the
+// statistics of its counts every status_interval steps.
+template <Config C>
+void direct_find(int current_step, int n, const Arr<double>& hsml, const Arr2<double, C.dim>& x,
+                 PairList<C.dim>& pairs) {
+  find_direct_pairs<C>(n, hsml, x, pairs);
+  pair_statistics<C>(current_step, n, pairs.niac, pairs.countiac);
 }
 
 }  // namespace tessola

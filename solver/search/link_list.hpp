@@ -298,10 +298,15 @@ void find_pairs(int n, double h1, double cut, const Arr2<double, C.dim>& x, Pair
   pairs.niac = niac;
 }
 
-// The search behind link_list and tree_search.
+}  // namespace search_detail
+
+// Builds the pair list of particles 1..n with the background grid (see the top of this file):
+// the search behind link_list and tree_search. Only hsml(1) is read. The grid storage g is the
+// caller's. The list holds max_interaction pairs; one more accepted pair stops the program.
 template <Config C>
-void grid_search(int current_step, int n, const Arr<double>& hsml, const Arr2<double, C.dim>& x,
-                 PairList<C.dim>& pairs, SearchGrid<C.dim>& g) {
+void find_grid_pairs(int n, const Arr<double>& hsml, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
+                     SearchGrid<C.dim>& g) {
+  using namespace search_detail;
   hsml.require(1);
   if (n > 0) {
     x.require(n);
@@ -319,19 +324,15 @@ void grid_search(int current_step, int n, const Arr<double>& hsml, const Arr2<do
     build_fine_cells<C>(n, cut, x, g, lo, hi);
     find_pairs<C>(n, h1, cut, x, pairs, g);
   }
-
-  pair_statistics<C>(current_step, n, pairs.niac, pairs.countiac);
 }
 
-}  // namespace search_detail
-
-// Builds the pair list of particles 1..n with the background grid (see the top of this file).
-// Only hsml(1) is read. The grid storage g is the caller's. The list holds max_interaction
-// pairs; one more accepted pair stops the program.
+// The linked-list search (pair_search = link_list): the pair list of find_grid_pairs, then the
+// statistics of its counts every status_interval steps.
 template <Config C>
 void link_list(int current_step, int n, const Arr<double>& hsml, const Arr2<double, C.dim>& x,
                PairList<C.dim>& pairs, SearchGrid<C.dim>& grid) {
-  search_detail::grid_search<C>(current_step, n, hsml, x, pairs, grid);
+  find_grid_pairs<C>(n, hsml, x, pairs, grid);
+  pair_statistics<C>(current_step, n, pairs.niac, pairs.countiac);
 }
 
 }  // namespace tessola

@@ -10,7 +10,8 @@ namespace tessola {
 template <Config C>
 void tree_search(int current_step, int n, const Arr<double>& hsml, const Arr2<double, C.dim>& x,
                  PairList<C.dim>& pairs, SearchGrid<C.dim>& grid) {
-  search_detail::grid_search<C>(current_step, n, hsml, x, pairs, grid);
+  find_grid_pairs<C>(n, hsml, x, pairs, grid);
+  pair_statistics<C>(current_step, n, pairs.niac, pairs.countiac);
 }
 
 }  // namespace tessola

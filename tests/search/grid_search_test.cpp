@@ -25,13 +25,6 @@ using testing::fatal_message;
 using testing::same_pair_lists;
 
 constexpr Config delivered_2d{};
-constexpr Config tube_1d_config = [] {
-  Config c;
-  c.dim = 1;
-  c.tube_setup = TubeSetup::one_d;
-  c.ghost_particles = false;
-  return c;
-}();
 template <int Dim, int Kernel = 2>
 constexpr Config plain = [] {
   Config c;
@@ -86,9 +79,9 @@ TEST(GridSearch, DeliveredTubeWithMirrorsMatchesTheWalk) {
 }
 
 TEST(GridSearch, OneDimensionalTubeMatchesTheWalk) {
-  auto s = make_state<tube_1d_config>();
+  auto s = make_state<testing::one_d_tube>();
   const int n = testing::tube_1d(s);
-  expect_same_as_walk<tube_1d_config>(s, n);
+  expect_same_as_walk<testing::one_d_tube>(s, n);
 }
 
 // Only hsml(1) is read: the other smoothing lengths change nothing.
