@@ -42,6 +42,7 @@ struct Tube {
     time_integration<C>(*s, ntotal, 100, C.dt(), step, time, *integ);
     ghost_part<C>(101, ntotal, nvirt, *s);
     tree_search<C>(101, ntotal + nvirt, s->hsml, s->x, integ->step.pairs, integ->step.grid);
+    equation_of_state<C>(ntotal + nvirt, *s, integ->step.c);
   }
   ~Tube() {
     std::error_code ignored;
@@ -77,11 +78,16 @@ void BM_Density(benchmark::State& state) {
   for (auto _ : state) con_density<C>(t.ntotal + t.nvirt, *t.s, w.pairs, t.integ->rates.drho);
 }
 
+void BM_EquationOfState(benchmark::State& state) {
+  Tube& t = tube();
+  for (auto _ : state) equation_of_state<C>(t.ntotal + t.nvirt, *t.s, t.integ->step.c);
+}
+
 void BM_Forces(benchmark::State& state) {
   Tube& t = tube();
   auto& w = t.integ->step;
   for (auto _ : state) {
-    int_force<C>(t.ntotal + t.nvirt, *t.s, w.eta, w.pairs, w.c, w.indvxdt, t.integ->rates.tdsdt, t.integ->rates.du,
+    int_force<C>(t.ntotal + t.nvirt, *t.s, w.eta, w.pairs, w.indvxdt, t.integ->rates.tdsdt, t.integ->rates.du,
                  w.forces);
   }
 }
@@ -108,6 +114,7 @@ BENCHMARK(BM_SingleStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GhostsAndFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Density)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EquationOfState)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Forces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArtificialViscosity)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmoothingLength)->Unit(benchmark::kMillisecond);

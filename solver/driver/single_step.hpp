@@ -15,6 +15,7 @@
 #include "solver/physics/art_visc.hpp"
 #include "solver/physics/av_vel.hpp"
 #include "solver/physics/density.hpp"
+#include "solver/physics/eos.hpp"
 #include "solver/physics/external_force.hpp"
 #include "solver/physics/hsml.hpp"
 #include "solver/physics/internal_force.hpp"
@@ -144,7 +145,8 @@ void single_step(int current_step, double dt, int ntotal, ParticleState<C.dim>& 
 
   // 5.-11. Forces and the optional models.
   if constexpr (C.physical_viscosity) viscosity<C>(n, s, work.eta);
-  int_force<C>(n, s, work.eta, work.pairs, work.c, work.indvxdt, rates.tdsdt, rates.du, work.forces);
+  equation_of_state<C>(n, s, work.c);
+  int_force<C>(n, s, work.eta, work.pairs, work.indvxdt, rates.tdsdt, rates.du, work.forces);
   if constexpr (C.artificial_viscosity) art_visc<C>(n, s, work.c, work.pairs, work.ardvxdt, work.avdudt);
   if constexpr (C.external_forces) ext_force<C>(n, s, work.pairs, work.exdvxdt);
   if constexpr (C.h_update != 0) h_upgrade<C>(dt, ntotal, s, work.pairs, work.smoothing);

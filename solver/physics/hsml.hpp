@@ -13,27 +13,33 @@
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/physics/massless_pairs.hpp"
+#include "solver/physics/pair_terms.hpp"
 #include "solver/support/array.hpp"
 
 namespace tessola {
 
-// Adds the SPH velocity divergence of every pair to both particles:
-//   vcc(i) += m(j)/rho(j) (v(j) - v(i)) . grad_i W,   vcc(j) += m(i)/rho(i) (same product),
-// with the velocity difference second minus first. The caller clears vcc first. Shared by the
-// smoothing-length update and the artificial heat.
+// Velocity-divergence term of one pair: m(j)/rho(j) (v(j) - v(i)) . grad_i W for particle i and
+// m(i)/rho(i) times the same product for particle j, with the velocity difference second minus
+// first (method.md, "Smoothing length": (div v)_i = sum_j (m_j/rho_j) (v_j - v_i) . grad_i W_ij).
+template <int D>
+inline PairTerm divergence_term(const double* v_i, const double* v_j, const double* dwdx, double m_i, double rho_i,
+                                double m_j, double rho_j) {
+  const double dv_dw = projected_difference<D>(v_j, v_i, dwdx);
+  return {m_j * dv_dw / rho_j, m_i * dv_dw / rho_i};
+}
+
+// Adds the velocity divergence of every pair to both particles' entries of vcc. The caller
+// clears vcc first. Shared by the smoothing-length update and the artificial heat.
 template <Config C>
 void add_velocity_divergence(const ParticleState<C.dim>& s, const PairList<C.dim>& pairs, Arr<double>& vcc) {
   for (int k = 1; k <= pairs.niac; ++k) {
     const int i = pairs.pair_i(k);
     const int j = pairs.pair_j(k);
     if (massless_pair<C>(s, i, j)) continue;
-    double hvcc = 0.0;
-    for (int d = 1; d <= C.dim; ++d) {
-      const double dvx = s.vx(d, j) - s.vx(d, i);
-      hvcc += dvx * pairs.dwdx(d, k);
-    }
-    vcc(i) += s.mass(j) * hvcc / s.rho(j);
-    vcc(j) += s.mass(i) * hvcc / s.rho(i);
+    const PairTerm t = divergence_term<C.dim>(s.vx.at(i), s.vx.at(j), pairs.dwdx.at(k), s.mass(i), s.rho(i),
+                                              s.mass(j), s.rho(j));
+    vcc(i) += t.to_i;
+    vcc(j) += t.to_j;
   }
 }
 

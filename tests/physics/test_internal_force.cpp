@@ -1,6 +1,7 @@
 #include "solver/physics/internal_force.hpp"
 
 #include "physics_fixture.hpp"
+#include "solver/physics/eos.hpp"
 
 namespace tessola::testing {
 namespace {
@@ -29,9 +30,11 @@ struct Rates {
       for (int d = 1; d <= D; ++d) dvxdt(d, i) = 77.0;
     }
   }
+  // The equation of state of the step, then the forces.
   template <Config C>
   void run(int n, Particles<D>& f) {
-    int_force<C>(n, f.s, eta, f.pairs, c, dvxdt, tdsdt, dedt, work);
+    equation_of_state<C>(n, f.s, c);
+    int_force<C>(n, f.s, eta, f.pairs, dvxdt, tdsdt, dedt, work);
   }
 };
 
