@@ -128,9 +128,9 @@ void single_step(int current_step, double dt, int ntotal, ParticleState<C.dim>& 
   const int n = ntotal + nvirt;
 
   // 3. Interaction pairs.
-  if constexpr (C.pair_search == 1) {
+  if constexpr (C.pair_search == PairSearch::direct_find) {
     direct_find<C>(current_step, n, s.hsml, s.x, work.pairs);
-  } else if constexpr (C.pair_search == 2) {
+  } else if constexpr (C.pair_search == PairSearch::link_list) {
     link_list<C>(current_step, n, s.hsml, s.x, work.pairs, work.grid);
   } else {
     tree_search<C>(current_step, n, s.hsml, s.x, work.pairs, work.grid);
@@ -149,7 +149,7 @@ void single_step(int current_step, double dt, int ntotal, ParticleState<C.dim>& 
   int_force<C>(n, s, work.eta, work.pairs, work.indvxdt, rates.tdsdt, rates.du, work.forces);
   if constexpr (C.artificial_viscosity) art_visc<C>(n, s, work.c, work.pairs, work.ardvxdt, work.avdudt);
   if constexpr (C.external_forces) ext_force<C>(n, s, work.pairs, work.exdvxdt);
-  if constexpr (C.h_update != 0) h_upgrade<C>(dt, ntotal, s, work.pairs, work.smoothing);
+  if constexpr (C.h_update != HUpdate::none) h_upgrade<C>(dt, ntotal, s, work.pairs, work.smoothing);
   if constexpr (C.artificial_heat) art_heat<C>(n, s, work.c, work.pairs, work.ahdudt, work.heat);
   if constexpr (C.velocity_averaging) av_vel<C>(ntotal, s, work.pairs, rates.av);
 

@@ -1,10 +1,10 @@
 // Smoothing-length update: adapts hsml of the real particles to the flow so that each keeps
 // roughly the same number of neighbours. The rule is chosen by h_update:
-//   0  none;
-//   1  from the particle volume, hsml = 0.8 sqrt(mass / rho);
-//   2  from the velocity divergence, dh/dt = (h / 2) div v, advanced over the time step;
-//   3  two-state, hsml = 0.0025 sqrt(rho0 / rho), rho0 = 1 for the first half of the particles
-//      and 0.25 for the second half (the two gases of the two-dimensional tube).
+//   none        the smoothing lengths stay as they are;
+//   volume      from the particle volume, hsml = 0.8 sqrt(mass / rho);
+//   divergence  from the velocity divergence, dh/dt = (h / 2) div v, advanced over the time step;
+//   two_state   hsml = 0.0025 sqrt(rho0 / rho), rho0 = 1 for the first half of the particles
+//               and 0.25 for the second half (the two gases of the two-dimensional tube).
 // Boundary particles keep the smoothing lengths their boundary routine gave them.
 #pragma once
 
@@ -55,15 +55,14 @@ struct HUpgradeWork {
 // entries of the divergence receive is never read.
 template <Config C>
 void h_upgrade(double dt, int ntotal, ParticleState<C.dim>& s, const PairList<C.dim>& pairs, HUpgradeWork& work) {
-  static_assert(C.h_update >= 0 && C.h_update <= 3, "h_update must be 0, 1, 2 or 3");
-  if constexpr (C.h_update == 0) {
+  if constexpr (C.h_update == HUpdate::none) {
     (void)dt, (void)ntotal, (void)s, (void)pairs, (void)work;
     return;
-  } else if constexpr (C.h_update == 1) {
+  } else if constexpr (C.h_update == HUpdate::volume) {
     (void)dt, (void)pairs, (void)work;
     constexpr double factor = sp(0.8f);
     for (int i = 1; i <= ntotal; ++i) s.hsml(i) = factor * std::sqrt(s.mass(i) / s.rho(i));
-  } else if constexpr (C.h_update == 2) {
+  } else if constexpr (C.h_update == HUpdate::divergence) {
     Arr<double>& vcc = work.vcc;
     Arr<double>& dhsml = work.dhsml;
     for (int i = 1; i <= ntotal; ++i) vcc(i) = 0.0;
@@ -76,6 +75,7 @@ void h_upgrade(double dt, int ntotal, ParticleState<C.dim>& s, const PairList<C.
       if (!(advanced <= 0.0)) s.hsml(i) = advanced;
     }
   } else {
+    static_assert(C.h_update == HUpdate::two_state, "h_update names no rule");
     (void)dt, (void)pairs, (void)work;
     constexpr double h0 = sp(0.0025f);  // initial particle spacing of the two-dimensional tube
     const int half = ntotal / 2;

@@ -8,8 +8,8 @@
 // position of i.
 //
 // Two discretisations, chosen by force_form (method.md, "Pressure acceleration and energy rate"):
-//   1:  a(i) = -sum_j m(j) (p(i) + p(j)) / (rho(i) rho(j)) grad_i W
-//   2:  a(i) = -sum_j m(j) (p(i) / rho(i)^2 + p(j) / rho(j)^2) grad_i W
+//   density_product:  a(i) = -sum_j m(j) (p(i) + p(j)) / (rho(i) rho(j)) grad_i W
+//   density_squared:  a(i) = -sum_j m(j) (p(i) / rho(i)^2 + p(j) / rho(j)^2) grad_i W
 // and the same two forms for the viscous stress eta t / rho^2.
 //
 // int_force runs three steps: the strain rates of every particle and their viscous dissipation
@@ -124,18 +124,18 @@ inline double dissipation_rate(double eta, double rho, const Strain& t) {
   return ((0.5 * eta) / rho) * tt;
 }
 
-// Pressure term of a pair in force form 1: p(i) + p(j). The whole pair force of this form is
+// Pressure term of a pair in the density_product form: p(i) + p(j). The whole pair force of this form is
 // divided by rho(i) rho(j) afterwards.
 inline double pressure_sum(double p_i, double p_j) { return p_i + p_j; }
 
-// Pressure term of a pair in force form 2: p(i) / rho(i)^2 + p(j) / rho(j)^2.
+// Pressure term of a pair in the density_squared form: p(i) / rho(i)^2 + p(j) / rho(j)^2.
 inline double pressure_over_density_squared(double p_i, double rho_i, double p_j, double rho_j) {
   return p_i / (rho_i * rho_i) + p_j / (rho_j * rho_j);
 }
 
 template <Config C>
 inline double pressure_term(double p_i, double rho_i, double p_j, double rho_j) {
-  if constexpr (C.force_form == 1) {
+  if constexpr (C.force_form == ForceForm::density_product) {
     (void)rho_i, (void)rho_j;
     return pressure_sum(p_i, p_j);
   } else {
@@ -144,10 +144,10 @@ inline double pressure_term(double p_i, double rho_i, double p_j, double rho_j) 
 }
 
 // One component S_ab of the viscous stress of a pair: eta t_ab of both particles, over rho^2 in
-// form 2 (the counterpart of the pressure term).
+// the density_squared form (the counterpart of the pressure term).
 template <Config C>
 inline double viscous_stress(double eta_i, double t_i, double rho_i, double eta_j, double t_j, double rho_j) {
-  if constexpr (C.force_form == 1) {
+  if constexpr (C.force_form == ForceForm::density_product) {
     (void)rho_i, (void)rho_j;
     return eta_i * t_i + eta_j * t_j;
   } else {
@@ -188,7 +188,8 @@ struct ForcePair {
 };
 
 // The force of pair (i, j) with kernel gradient dw = grad_i W: per component the pressure term
-// times -dW, plus the viscous term (with physical viscosity), divided by rho(i) rho(j) in form 1;
+// times -dW, plus the viscous term (with physical viscosity), divided by rho(i) rho(j) in the
+// density_product form;
 // m(j) times it for particle i, minus m(i) times it for particle j. The pressure work is the
 // pressure part projected onto dv = v(j) - v(i) (second minus first):
 //   du(i) = m(j) sum_a dv_a (-P dW_a),   du(j) = m(i) times the same sum.
@@ -205,11 +206,11 @@ inline ForcePair<C.dim> internal_force_pair(const ParticleState<C.dim>& s, int i
     // The energy exchange takes the pressure term alone.
     pressure_work += (s.vx(d, j) - s.vx(d, i)) * accel;
     if constexpr (C.physical_viscosity) accel += viscous(d);
-    if constexpr (C.force_form == 1) accel = accel * rhoij;
+    if constexpr (C.force_form == ForceForm::density_product) accel = accel * rhoij;
     f.dvdt_i(d) = s.mass(j) * accel;
     f.dvdt_j(d) = -(s.mass(i) * accel);
   }
-  if constexpr (C.force_form == 1) pressure_work = pressure_work * rhoij;
+  if constexpr (C.force_form == ForceForm::density_product) pressure_work = pressure_work * rhoij;
   f.dudt_i = s.mass(j) * pressure_work;
   f.dudt_j = s.mass(i) * pressure_work;
   return f;
@@ -301,7 +302,8 @@ template <Config C>
 void int_force(int n, const ParticleState<C.dim>& s, const Arr<double>& eta, const PairList<C.dim>& pairs,
                Arr2<double, C.dim>& dvxdt, Arr<double>& tdsdt, Arr<double>& dedt, IntForceWork& work) {
   static_assert(C.dim >= 1 && C.dim <= 3, "int_force works in 1, 2 or 3 dimensions");
-  static_assert(C.force_form == 1 || C.force_form == 2, "force_form must be 1 or 2");
+  static_assert(C.force_form == ForceForm::density_product || C.force_form == ForceForm::density_squared,
+                "force_form must be density_product or density_squared");
 
   // Strain rates and viscous dissipation.
   if constexpr (C.physical_viscosity) {

@@ -1,4 +1,4 @@
-// The tree_search entry point of the pair search (pair_search = 3, the delivered choice). It is
+// The tree_search entry point of the pair search (pair_search = tree_search, the delivered choice). It is
 // the linked-list search over the background grid: same arguments, results, messages and
 // statistics as link_list, from one implementation (link_list.hpp).
 #pragma once

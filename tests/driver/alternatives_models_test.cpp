@@ -18,7 +18,7 @@ using testing::Simulation;
 using testing::variant;
 
 TEST(Alternatives, FixedSmoothingLengths) {
-  constexpr Config C = variant([](Config& c) { c.h_update = 0; });
+  constexpr Config C = variant([](Config& c) { c.h_update = HUpdate::none; });
   RunDirectory dir;
   Simulation<C> sim;
   sim.run(5);
@@ -28,7 +28,7 @@ TEST(Alternatives, FixedSmoothingLengths) {
 // Rule 1 ties the smoothing length to the particle volume, rule 3 to the density ratio of the
 // two gases: both about the lattice spacing in the undisturbed tube.
 TEST(Alternatives, SmoothingLengthFromTheVolume) {
-  constexpr Config C = variant([](Config& c) { c.h_update = 1; });
+  constexpr Config C = variant([](Config& c) { c.h_update = HUpdate::volume; });
   RunDirectory dir;
   Simulation<C> sim;
   sim.run(1);
@@ -38,7 +38,7 @@ TEST(Alternatives, SmoothingLengthFromTheVolume) {
 }
 
 TEST(Alternatives, TwoStateSmoothingLength) {
-  constexpr Config C = variant([](Config& c) { c.h_update = 3; });
+  constexpr Config C = variant([](Config& c) { c.h_update = HUpdate::two_state; });
   RunDirectory dir;
   Simulation<C> sim;
   sim.run(1);

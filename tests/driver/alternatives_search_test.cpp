@@ -19,17 +19,17 @@ using testing::variant;
 
 // The two entry points of the grid search write the same files, to the last digit.
 TEST(Alternatives, LinkListEqualsTreeSearch) {
-  constexpr Config link = variant([](Config& c) { c.pair_search = 2; });
+  constexpr Config link = variant([](Config& c) { c.pair_search = PairSearch::link_list; });
   EXPECT_TRUE(result_files_after<link>(20) == result_files_after<delivered>(20));
 }
 
 // With fixed smoothing lengths the direct search finds the same pairs as the grid search, in
 // another order: the two runs differ only by rounding.
 TEST(Alternatives, DirectSearchAgreesWithTheGridSearch) {
-  constexpr Config grid = variant([](Config& c) { c.h_update = 0; });
+  constexpr Config grid = variant([](Config& c) { c.h_update = HUpdate::none; });
   constexpr Config direct = variant([](Config& c) {
-    c.h_update = 0;
-    c.pair_search = 1;
+    c.h_update = HUpdate::none;
+    c.pair_search = PairSearch::direct_find;
   });
   RunDirectory dir;
   Simulation<grid> a;
@@ -71,9 +71,9 @@ void check_tube_runs() {
   EXPECT_LT(std::abs(sim.s->vx(1, 1)), 1e-4);  // the far end has hardly moved yet
 }
 
-TEST(Alternatives, CubicSplineKernel) { check_tube_runs<variant([](Config& c) { c.kernel_type = 1; })>(); }
-TEST(Alternatives, QuinticSplineKernel) { check_tube_runs<variant([](Config& c) { c.kernel_type = 3; })>(); }
-TEST(Alternatives, ForceFormOne) { check_tube_runs<variant([](Config& c) { c.force_form = 1; })>(); }
+TEST(Alternatives, CubicSplineKernel) { check_tube_runs<variant([](Config& c) { c.kernel_type = KernelType::cubic_spline; })>(); }
+TEST(Alternatives, QuinticSplineKernel) { check_tube_runs<variant([](Config& c) { c.kernel_type = KernelType::quintic_spline; })>(); }
+TEST(Alternatives, ForceFormOne) { check_tube_runs<variant([](Config& c) { c.force_form = ForceForm::density_product; })>(); }
 
 // Summation density: the lattice of the tube sums to the densities of its two gases, and the
 // integrator leaves the density to the summation (no density rate).

@@ -9,7 +9,7 @@ namespace {
 constexpr double gm1 = 1.39999997615814208984375 - 1.0;  // gamma - 1 with the single-precision gamma
 constexpr double two_thirds = 0.666666686534881591796875;
 
-template <int Dim, int Form, bool Viscous>
+template <int Dim, ForceForm Form, bool Viscous>
 constexpr Config force_config = variant([](Config& c) {
   c.dim = Dim;
   c.force_form = Form;
@@ -86,7 +86,7 @@ TEST(IntForce, DeliveredFormOnAPair) {
 }
 
 TEST(IntForce, FirstFormOnAPair) {
-  constexpr Config ff1 = force_config<2, 1, false>;
+  constexpr Config ff1 = force_config<2, ForceForm::density_product, false>;
   Particles<2> f = gas_pair<2>();
   Rates<2> r;
   r.run<ff1>(2, f);
@@ -103,7 +103,7 @@ TEST(IntForce, FirstFormOnAPair) {
 
 // The viscous terms written out for two particles in two dimensions, second form.
 TEST(IntForce, ViscousStressSecondFormTwoDimensions) {
-  constexpr Config visc = force_config<2, 2, true>;
+  constexpr Config visc = force_config<2, ForceForm::density_squared, true>;
   const double etas[][2] = {{43.0, 17.0}, {0.7, 0.3}, {5.1, 91.0}, {13.0, 2.9}};
   for (int c = 0; c < 4; ++c) {
     const double rho1 = kDensities[c][0], rho2 = kDensities[c][1], eta1 = etas[c][0], eta2 = etas[c][1];
@@ -149,7 +149,7 @@ TEST(IntForce, ViscousStressSecondFormTwoDimensions) {
 // The viscous terms written out for two particles in three dimensions, first form: pins which
 // strain component goes with which gradient component.
 TEST(IntForce, ViscousStressFirstFormThreeDimensions) {
-  constexpr Config visc = force_config<3, 1, true>;
+  constexpr Config visc = force_config<3, ForceForm::density_product, true>;
   Particles<3> f = gas_pair<3>();
   Rates<3> r;
   r.eta(1) = 43.0;
@@ -212,8 +212,8 @@ TEST(IntForce, ViscousAccelerationsAgreeAcrossDimensions) {
   Rates<2> r2;
   r3.eta(1) = r2.eta(1) = 0.7;
   r3.eta(2) = r2.eta(2) = 0.3;
-  r3.run<force_config<3, 1, true>>(2, f3);
-  r2.run<force_config<2, 1, true>>(2, f2);
+  r3.run<force_config<3, ForceForm::density_product, true>>(2, f3);
+  r2.run<force_config<2, ForceForm::density_product, true>>(2, f2);
   for (int i = 1; i <= 2; ++i) {
     EXPECT_EQ(r3.dvxdt(1, i), r2.dvxdt(1, i));
     EXPECT_EQ(r3.dvxdt(2, i), r2.dvxdt(2, i));
@@ -229,8 +229,8 @@ TEST(IntForce, ViscousAccelerationsAgreeAcrossDimensions) {
   Rates<1> r1;
   r1.eta(1) = 0.7;
   r1.eta(2) = 0.3;
-  r2.run<force_config<2, 2, true>>(2, f2);
-  r1.run<force_config<1, 2, true>>(2, f1);
+  r2.run<force_config<2, ForceForm::density_squared, true>>(2, f2);
+  r1.run<force_config<1, ForceForm::density_squared, true>>(2, f1);
   for (int i = 1; i <= 2; ++i) {
     EXPECT_EQ(r2.dvxdt(1, i), r1.dvxdt(1, i));
     EXPECT_EQ(r2.dvxdt(2, i), 0.0);
@@ -241,7 +241,7 @@ TEST(IntForce, ViscousAccelerationsAgreeAcrossDimensions) {
 template <Config C>
 void check_pair_properties() {
   constexpr int D = C.dim;
-  SCOPED_TRACE(::testing::Message() << "dim " << D << " form " << C.force_form << " viscous "
+  SCOPED_TRACE(::testing::Message() << "dim " << D << " form " << static_cast<int>(C.force_form) << " viscous "
                                     << C.physical_viscosity);
 
   // Momentum is conserved by the pair: m(1) a(1) = -m(2) a(2), component by component.
@@ -322,18 +322,18 @@ void check_pair_properties() {
 }
 
 TEST(IntForce, PairPropertiesInEveryVariant) {
-  check_pair_properties<force_config<1, 1, false>>();
-  check_pair_properties<force_config<1, 1, true>>();
-  check_pair_properties<force_config<1, 2, false>>();
-  check_pair_properties<force_config<1, 2, true>>();
-  check_pair_properties<force_config<2, 1, false>>();
-  check_pair_properties<force_config<2, 1, true>>();
-  check_pair_properties<force_config<2, 2, false>>();
-  check_pair_properties<force_config<2, 2, true>>();
-  check_pair_properties<force_config<3, 1, false>>();
-  check_pair_properties<force_config<3, 1, true>>();
-  check_pair_properties<force_config<3, 2, false>>();
-  check_pair_properties<force_config<3, 2, true>>();
+  check_pair_properties<force_config<1, ForceForm::density_product, false>>();
+  check_pair_properties<force_config<1, ForceForm::density_product, true>>();
+  check_pair_properties<force_config<1, ForceForm::density_squared, false>>();
+  check_pair_properties<force_config<1, ForceForm::density_squared, true>>();
+  check_pair_properties<force_config<2, ForceForm::density_product, false>>();
+  check_pair_properties<force_config<2, ForceForm::density_product, true>>();
+  check_pair_properties<force_config<2, ForceForm::density_squared, false>>();
+  check_pair_properties<force_config<2, ForceForm::density_squared, true>>();
+  check_pair_properties<force_config<3, ForceForm::density_product, false>>();
+  check_pair_properties<force_config<3, ForceForm::density_product, true>>();
+  check_pair_properties<force_config<3, ForceForm::density_squared, false>>();
+  check_pair_properties<force_config<3, ForceForm::density_squared, true>>();
 }
 
 TEST(IntForce, BothFormsAgreeAtEqualPressureAndDensity) {
@@ -342,8 +342,8 @@ TEST(IntForce, BothFormsAgreeAtEqualPressureAndDensity) {
   a.s.u(2) = 2.5;
   Particles<2> b = a;
   Rates<2> ra, rb;
-  ra.run<force_config<2, 1, false>>(2, a);
-  rb.run<force_config<2, 2, false>>(2, b);
+  ra.run<force_config<2, ForceForm::density_product, false>>(2, a);
+  rb.run<force_config<2, ForceForm::density_squared, false>>(2, b);
   for (int i = 1; i <= 2; ++i) {
     for (int d = 1; d <= 2; ++d) EXPECT_TRUE(close_rel(ra.dvxdt(d, i), rb.dvxdt(d, i)));
     EXPECT_TRUE(close_rel(ra.dedt(i), rb.dedt(i)));

@@ -65,7 +65,7 @@ TEST(MasslessPairs, WallRowsAddNothingToTheirRealNeighbours) {
   constexpr Config viscous_form1 = variant([](Config& c) {
     c.ghost_wall_rows = true;
     c.physical_viscosity = true;
-    c.force_form = 1;
+    c.force_form = ForceForm::density_product;
   });
   expect_row_inert<viscous_form1>();
 }

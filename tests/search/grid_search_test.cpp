@@ -25,7 +25,7 @@ using testing::fatal_message;
 using testing::same_pair_lists;
 
 constexpr Config delivered_2d{};
-template <int Dim, int Kernel = 2>
+template <int Dim, KernelType Kernel = KernelType::gaussian>
 constexpr Config plain = [] {
   Config c;
   c.dim = Dim;
@@ -111,19 +111,19 @@ TEST(GridSearch, ScatteredParticlesMatchTheWalkInEveryDimensionAndKernel) {
     expect_same_as_walk<c>(s, 3000);
   }
   {
-    constexpr Config c = plain<2, 1>;
+    constexpr Config c = plain<2, KernelType::cubic_spline>;
     auto s = make_state<c>();
     scatter<c>(s, 3000, -10.0, 10.0, 0.3, 2);
     expect_same_as_walk<c>(s, 3000);
   }
   {
-    constexpr Config c = plain<2, 3>;
+    constexpr Config c = plain<2, KernelType::quintic_spline>;
     auto s = make_state<c>();
     scatter<c>(s, 2000, -3.0, 4.0, 0.12, 3);
     expect_same_as_walk<c>(s, 2000);
   }
   {
-    constexpr Config c = plain<1, 3>;
+    constexpr Config c = plain<1, KernelType::quintic_spline>;
     auto s = make_state<c>();
     scatter<c>(s, 250, -10.0, 10.0, 0.08, 4);  // 84 cells of about 0.24
     expect_same_as_walk<c>(s, 250);
