@@ -19,10 +19,8 @@
 
 namespace tessola {
 
-namespace ghosts {
-inline constexpr int band = 3;  // width of the band near a wall, in smoothing lengths
-inline constexpr int type = -1;
-}  // namespace ghosts
+inline constexpr int ghost_band = 3;  // width of the band near a wall, in smoothing lengths
+inline constexpr int ghost_type = -1;
 
 // Builds the ghosts of real particles 1..ntotal (and the fixed wall rows, when switched on) in
 // the slots after them and returns their number. Stops the program before a slot beyond the
@@ -47,13 +45,13 @@ int build_ghosts(int ntotal, ParticleState<C.dim>& s) {
     s.rho(k) = s.rho(i);
     s.u(k) = s.u(i);
     s.hsml(k) = s.hsml(i);
-    s.itype(k) = ghosts::type;
+    s.itype(k) = ghost_type;
   };
 
   for (int i = 1; i <= ntotal; ++i) {
     const double x1 = s.x(1, i), x2 = s.x(2, i);
     const double vx1 = s.vx(1, i), vx2 = s.vx(2, i);
-    const double b = static_cast<double>(ghosts::band) * s.hsml(i);
+    const double b = static_cast<double>(ghost_band) * s.hsml(i);
 
     // Band edges: a particle beyond an edge is within b of that wall.
     const double left = (0 - wall_x) + b;

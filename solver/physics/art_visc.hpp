@@ -14,16 +14,16 @@
 
 namespace tessola {
 
-// Pi_ij of one pair from the mean smoothing length mhsml, vr = v_ij . x_ij and rr = r_ij^2 (both
+// Pi_ij of one pair from the mean smoothing length h_ij, vr = v_ij . x_ij and rr = r_ij^2 (both
 // first minus second), the two sound speeds and the two densities. Meant for approaching pairs,
 // vr < 0, for which it is positive.
-inline double artificial_viscosity_pi(double mhsml, double vr, double rr, double c_i, double c_j, double rho_i,
+inline double artificial_viscosity_pi(double h_ij, double vr, double rr, double c_i, double c_j, double rho_i,
                                       double rho_j) {
   constexpr double guard = sp(0.1f);  // keeps the denominator away from zero at tiny distances
-  const double muv = (mhsml * vr) / (rr + ((mhsml * mhsml) * guard) * guard);
-  const double mc = 0.5 * (c_i + c_j);
-  const double mrho = 0.5 * (rho_i + rho_j);
-  return ((muv - mc) * muv) / mrho;
+  const double mu = (h_ij * vr) / (rr + ((h_ij * h_ij) * guard) * guard);
+  const double c_ij = 0.5 * (c_i + c_j);
+  const double rho_ij = 0.5 * (rho_i + rho_j);
+  return ((mu - c_ij) * mu) / rho_ij;
 }
 
 // What one pair adds to the accelerations and energy rates of its two particles, per component:
@@ -58,9 +58,9 @@ inline ViscousPair<C.dim> art_visc_pair(const ParticleState<C.dim>& s, const Arr
   if (!(vr < 0.0)) return t;
   t.approaching = true;
 
-  const double piv = artificial_viscosity_pi(mhsml, vr, rr, c(i), c(j), s.rho(i), s.rho(j));
+  const double pi_ij = artificial_viscosity_pi(mhsml, vr, rr, c(i), c(j), s.rho(i), s.rho(j));
   for (int d = 1; d <= D; ++d) {
-    const double accel = -(piv * dw[d - 1]);
+    const double accel = -(pi_ij * dw[d - 1]);
     t.dvdt_i(d) = s.mass(j) * accel;
     t.dvdt_j(d) = -(s.mass(i) * accel);
     t.dudt_i(d) = -((s.mass(j) * dv(d)) * accel);
