@@ -24,6 +24,38 @@ void require_boundary_slot(const Array& array, long long slot) {
   }
 }
 
+// Places a boundary particle at rest at (px, py) in the next free slot, ntotal + count after
+// count is advanced.
+template <int Dim>
+void place_at_rest(ParticleState<Dim>& s, int ntotal, int& count, double px, double py) {
+  ++count;
+  const int k = ntotal + count;
+  require_boundary_slot(s.x, k);
+  s.x(1, k) = px;
+  s.x(2, k) = py;
+  s.vx(1, k) = 0;
+  s.vx(2, k) = 0;
+}
+
+// The fixed state of a row of boundary particles; each particle's mass is rho dx dy.
+struct RowState {
+  double rho, p, u;
+  int itype;
+};
+
+// Gives slots first..last, in ascending order, the state of the row and no smoothing length.
+template <int Dim>
+void set_row_state(ParticleState<Dim>& s, int first, int last, const RowState& row, double dx, double dy) {
+  for (int k = first; k <= last; ++k) {
+    s.rho(k) = row.rho;
+    s.mass(k) = s.rho(k) * dx * dy;
+    s.p(k) = row.p;
+    s.u(k) = row.u;
+    s.itype(k) = row.itype;
+    s.hsml(k) = 0;
+  }
+}
+
 // Writes boundary particles ntotal+1..ntotal+nvirt to the three boundary-particle files.
 template <Config C>
 void write_boundary_files(int ntotal, int nvirt, const ParticleState<C.dim>& s) {

@@ -21,6 +21,8 @@ namespace tessola {
 
 inline constexpr int ghost_band = 3;  // width of the band near a wall, in smoothing lengths
 inline constexpr int ghost_type = -1;
+// The fixed wall rows: no mass, no density, no pressure, no energy; type -3.
+inline constexpr RowState wall_row_state{0.0, 0.0, 0.0, -3};
 
 // Builds the ghosts of real particles 1..ntotal (and the fixed wall rows, when switched on) in
 // the slots after them and returns their number. Stops the program before a slot beyond the
@@ -99,27 +101,11 @@ int build_ghosts(int ntotal, ParticleState<C.dim>& s) {
   if constexpr (C.ghost_wall_rows) {
     const double dx = wall_x / 40;
     const double dy = wall_y / 20;
-    auto place = [&](double px, double py) {
-      ++count;
-      const int k = ntotal + count;
-      require_boundary_slot(s.x, k);
-      s.x(1, k) = px;
-      s.x(2, k) = py;
-      s.vx(1, k) = 0;
-      s.vx(2, k) = 0;
-    };
-    for (int k = 1; k <= 41; ++k) place((k - 1) * dx, wall_y);
-    for (int k = 1; k <= 41; ++k) place((k - 1) * dx, 0);
-    for (int k = 1; k <= 19; ++k) place(0, k * dy);
-    for (int k = 1; k <= 19; ++k) place(wall_x, k * dy);
-    for (int k = ntotal + ghosts + 1; k <= ntotal + count; ++k) {
-      s.rho(k) = 0;
-      s.mass(k) = s.rho(k) * dx * dy;
-      s.p(k) = 0;
-      s.u(k) = 0;
-      s.itype(k) = -3;
-      s.hsml(k) = 0;
-    }
+    for (int k = 1; k <= 41; ++k) place_at_rest(s, ntotal, count, (k - 1) * dx, wall_y);
+    for (int k = 1; k <= 41; ++k) place_at_rest(s, ntotal, count, (k - 1) * dx, 0);
+    for (int k = 1; k <= 19; ++k) place_at_rest(s, ntotal, count, 0, k * dy);
+    for (int k = 1; k <= 19; ++k) place_at_rest(s, ntotal, count, wall_x, k * dy);
+    set_row_state(s, ntotal + ghosts + 1, ntotal + count, wall_row_state, dx, dy);
   }
 
   // Reversed ghost velocity (switched off in the delivered configuration): the x-velocity of

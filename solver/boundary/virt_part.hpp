@@ -21,10 +21,7 @@ namespace tessola {
 namespace virtual_rows {
 inline constexpr int x_intervals = tube::nx;      // intervals along wall_x
 inline constexpr int y_intervals = tube::ny / 2;  // intervals along wall_y
-inline constexpr double rho = tube::rho_right;
-inline constexpr double p = tube::p_right;
-inline constexpr double u = tube::u_right;
-inline constexpr int type = -1;
+inline constexpr RowState state{tube::rho_right, tube::p_right, tube::u_right, -1};
 }  // namespace virtual_rows
 
 // Lays the rows at half the particle spacing, half a spacing outside the walls, in the slots
@@ -38,29 +35,21 @@ int build_virtual_rows(int ntotal, ParticleState<C.dim>& s) {
   const double dy = wall_y / virtual_rows::y_intervals;
   const double half = dx * 0.5;  // half a spacing along x: the offset of the rows and columns
   int count = 0;
-  auto place = [&](double px, double py) {
-    ++count;
-    const int k = ntotal + count;
-    require_boundary_slot(s.x, k);
-    s.x(1, k) = px;
-    s.x(2, k) = py;
-    s.vx(1, k) = 0;
-    s.vx(2, k) = 0;
-  };
   constexpr int along_x = 4 * virtual_rows::x_intervals + 3;
   constexpr int along_y = 4 * virtual_rows::y_intervals + 1;
-  for (int k = 1; k <= along_x; ++k) place(((k - 1) * dx * 0.5 - wall_x) - half, wall_y + half);
-  for (int k = 1; k <= along_x; ++k) place(((k - 1) * dx * 0.5 - wall_x) - half, (0 - wall_y) - half);
-  for (int k = 1; k <= along_y; ++k) place((0 - wall_x) - half, (k * dy * 0.5 - wall_y) - half);
-  for (int k = 1; k <= along_y; ++k) place(wall_x + half, (k * dy * 0.5 - wall_y) - half);
-  for (int k = ntotal + 1; k <= ntotal + count; ++k) {
-    s.rho(k) = virtual_rows::rho;
-    s.mass(k) = s.rho(k) * dx * dy;
-    s.p(k) = virtual_rows::p;
-    s.u(k) = virtual_rows::u;
-    s.itype(k) = virtual_rows::type;
-    s.hsml(k) = 0;
+  for (int k = 1; k <= along_x; ++k) {
+    place_at_rest(s, ntotal, count, ((k - 1) * dx * 0.5 - wall_x) - half, wall_y + half);
   }
+  for (int k = 1; k <= along_x; ++k) {
+    place_at_rest(s, ntotal, count, ((k - 1) * dx * 0.5 - wall_x) - half, (0 - wall_y) - half);
+  }
+  for (int k = 1; k <= along_y; ++k) {
+    place_at_rest(s, ntotal, count, (0 - wall_x) - half, (k * dy * 0.5 - wall_y) - half);
+  }
+  for (int k = 1; k <= along_y; ++k) {
+    place_at_rest(s, ntotal, count, wall_x + half, (k * dy * 0.5 - wall_y) - half);
+  }
+  set_row_state(s, ntotal + 1, ntotal + count, virtual_rows::state, dx, dy);
   return count;
 }
 

@@ -5,6 +5,7 @@
 
 #include "solver/driver/state.hpp"
 #include "solver/search/kernel.hpp"
+#include "solver/search/pair_append.hpp"
 #include "solver/search/pair_statistics.hpp"
 #include "solver/support/array.hpp"
 #include "solver/support/fatal.hpp"
@@ -37,30 +38,13 @@ void find_direct_pairs(int n, const Arr<double>& hsml, const Arr2<double, C.dim>
     const double* xi = xs + static_cast<long>(i - 1) * D;
     const double hi = hs[i - 1];
     for (int j = i + 1; j <= n; ++j) {
-      const double* xj = xs + static_cast<long>(j - 1) * D;
       Vec<D> dxiac;
-      dxiac(1) = xi[0] - xj[0];
-      double driac = dxiac(1) * dxiac(1);
-      for (int d = 2; d <= D; ++d) {
-        dxiac(d) = xi[d - 1] - xj[d - 1];
-        driac = driac + dxiac(d) * dxiac(d);
-      }
+      const double driac = separation<D>(xi, xs + static_cast<long>(j - 1) * D, dxiac);
       const double mhsml = (hi + hs[j - 1]) * 0.5;
       const double r = std::sqrt(driac);
       if (r < scale_k * mhsml) {
-        if (niac == C.max_interaction) {
-          pairs.niac = niac;
-          fatal(" >>> ERROR <<< : Too many interactions");
-        }
-        niac = niac + 1;
-        pairs.pair_i(niac) = i;
-        pairs.pair_j(niac) = j;
-        countiac[i - 1] += 1;
-        countiac[j - 1] += 1;
-        Vec<D> tdwdx;
-        kernel<C>(r, dxiac, mhsml, pairs.w(niac), tdwdx);
-        double* g = pairs.dwdx.at(niac);
-        for (int d = 1; d <= D; ++d) g[d - 1] = tdwdx(d);
+        append_pair<C>(pairs, niac, countiac, i, j, " >>> ERROR <<< : Too many interactions",
+                       [&](double& w, Vec<D>& tdwdx) { kernel<C>(r, dxiac, mhsml, w, tdwdx); });
       }
     }
   }

@@ -33,6 +33,7 @@
 #include "solver/search/grid_geom.hpp"
 #include "solver/search/init_grid.hpp"
 #include "solver/search/kernel.hpp"
+#include "solver/search/pair_append.hpp"
 #include "solver/search/pair_statistics.hpp"
 #include "solver/support/array.hpp"
 #include "solver/support/fatal.hpp"
@@ -271,28 +272,10 @@ void find_pairs(int n, double h1, double cut, const Arr2<double, C.dim>& x, Pair
     sort_keys(found, nfound);
     for (int a = 0; a < nfound; ++a) {
       const int j = partner_of(found[a]);
-      const double* xj = xs + static_cast<long>(j - 1) * D;
       Vec<D> dx;
-      dx(1) = xi[0] - xj[0];
-      double rr = dx(1) * dx(1);
-      for (int d = 2; d <= D; ++d) {
-        dx(d) = xi[d - 1] - xj[d - 1];
-        rr = rr + dx(d) * dx(d);
-      }
-      const double r = std::sqrt(rr);
-      if (niac == C.max_interaction) {
-        pairs.niac = niac;
-        fatal(" >>> Error <<< : too many interactions");
-      }
-      niac = niac + 1;
-      pairs.pair_i(niac) = i;
-      pairs.pair_j(niac) = j;
-      countiac[i - 1] += 1;
-      countiac[j - 1] += 1;
-      Vec<D> tdwdx;
-      kernel_with_factor<C>(r, dx, h1, factor, pairs.w(niac), tdwdx);
-      double* gw = pairs.dwdx.at(niac);
-      for (int d = 1; d <= D; ++d) gw[d - 1] = tdwdx(d);
+      const double r = std::sqrt(separation<D>(xi, xs + static_cast<long>(j - 1) * D, dx));
+      append_pair<C>(pairs, niac, countiac, i, j, " >>> Error <<< : too many interactions",
+                     [&](double& w, Vec<D>& tdwdx) { kernel_with_factor<C>(r, dx, h1, factor, w, tdwdx); });
     }
   }
   pairs.niac = niac;

@@ -19,7 +19,7 @@ namespace tessola {
 #ifdef TESSOLA_CHECKED
 #define TESSOLA_CHECK_INDEX(i, cap) \
   do {                              \
-    if ((i) < 1 || (i) > (cap)) fatal_index(name_, (i), (cap)); \
+    if ((i) < 1 || (i) > (cap)) fatal_index(this->name_, (i), (cap)); \
   } while (0)
 #else
 #define TESSOLA_CHECK_INDEX(i, cap) \
@@ -27,36 +27,30 @@ namespace tessola {
   } while (0)
 #endif
 
-// One value per index 1..capacity.
-template <class T>
-class Arr {
+namespace array_detail {
+
+// The storage of an array: Width values per index 1..capacity, zero-filled, with the array's name.
+// A copy has the other's capacity and values.
+template <class T, int Width>
+class Storage {
  public:
-  Arr(const char* name, int capacity)
-      : data_(new T[static_cast<std::size_t>(capacity > 0 ? capacity : 0)]()),
-        n_(capacity > 0 ? capacity : 0),
-        name_(name) {}
-  Arr(const Arr& other) : Arr(other.name_, other.n_) { std::copy_n(other.data_.get(), n_, data_.get()); }
-  Arr& operator=(const Arr& other) {
+  Storage(const char* name, int capacity)
+      : data_(new T[size_of(capacity)]()), n_(capacity > 0 ? capacity : 0), name_(name) {}
+  Storage(const Storage& other) : Storage(other.name_, other.n_) {
+    std::copy_n(other.data_.get(), size_of(n_), data_.get());
+  }
+  Storage& operator=(const Storage& other) {
     if (this != &other) {
       if (other.n_ != n_) {
-        data_.reset(new T[static_cast<std::size_t>(other.n_)]());
+        data_.reset(new T[size_of(other.n_)]());
         n_ = other.n_;
       }
-      std::copy_n(other.data_.get(), n_, data_.get());
+      std::copy_n(other.data_.get(), size_of(n_), data_.get());
     }
     return *this;
   }
-  Arr(Arr&&) noexcept = default;
-  Arr& operator=(Arr&&) noexcept = default;
-
-  T& operator()(int i) {
-    TESSOLA_CHECK_INDEX(i, n_);
-    return data_[static_cast<std::size_t>(i - 1)];
-  }
-  const T& operator()(int i) const {
-    TESSOLA_CHECK_INDEX(i, n_);
-    return data_[static_cast<std::size_t>(i - 1)];
-  }
+  Storage(Storage&&) noexcept = default;
+  Storage& operator=(Storage&&) noexcept = default;
 
   int capacity() const { return n_; }
   const char* name() const { return name_; }
@@ -68,69 +62,58 @@ class Arr {
   T* data() { return data_.get(); }
   const T* data() const { return data_.get(); }
 
- private:
+ protected:
+  static std::size_t size_of(int capacity) { return static_cast<std::size_t>(capacity > 0 ? capacity : 0) * Width; }
+
   std::unique_ptr<T[]> data_;
   int n_;
   const char* name_;
 };
 
+}  // namespace array_detail
+
+// One value per index 1..capacity.
+template <class T>
+class Arr : public array_detail::Storage<T, 1> {
+ public:
+  using array_detail::Storage<T, 1>::Storage;
+
+  T& operator()(int i) {
+    TESSOLA_CHECK_INDEX(i, this->n_);
+    return this->data_[static_cast<std::size_t>(i - 1)];
+  }
+  const T& operator()(int i) const {
+    TESSOLA_CHECK_INDEX(i, this->n_);
+    return this->data_[static_cast<std::size_t>(i - 1)];
+  }
+};
+
 // D components per index: a(d, i), d = 1..D, i = 1..capacity. The D components of one index are
 // adjacent in memory (the position of one particle is one cache line, not D).
 template <class T, int D>
-class Arr2 {
+class Arr2 : public array_detail::Storage<T, D> {
  public:
-  Arr2(const char* name, int capacity)
-      : data_(new T[static_cast<std::size_t>(capacity > 0 ? capacity : 0) * D]()),
-        n_(capacity > 0 ? capacity : 0),
-        name_(name) {}
-  Arr2(const Arr2& other) : Arr2(other.name_, other.n_) {
-    std::copy_n(other.data_.get(), static_cast<std::size_t>(n_) * D, data_.get());
-  }
-  Arr2& operator=(const Arr2& other) {
-    if (this != &other) {
-      if (other.n_ != n_) {
-        data_.reset(new T[static_cast<std::size_t>(other.n_) * D]());
-        n_ = other.n_;
-      }
-      std::copy_n(other.data_.get(), static_cast<std::size_t>(n_) * D, data_.get());
-    }
-    return *this;
-  }
-  Arr2(Arr2&&) noexcept = default;
-  Arr2& operator=(Arr2&&) noexcept = default;
+  using array_detail::Storage<T, D>::Storage;
 
   T& operator()(int d, int i) {
     TESSOLA_CHECK_INDEX(d, D);
-    TESSOLA_CHECK_INDEX(i, n_);
-    return data_[static_cast<std::size_t>(i - 1) * D + static_cast<std::size_t>(d - 1)];
+    TESSOLA_CHECK_INDEX(i, this->n_);
+    return this->data_[static_cast<std::size_t>(i - 1) * D + static_cast<std::size_t>(d - 1)];
   }
   const T& operator()(int d, int i) const {
     TESSOLA_CHECK_INDEX(d, D);
-    TESSOLA_CHECK_INDEX(i, n_);
-    return data_[static_cast<std::size_t>(i - 1) * D + static_cast<std::size_t>(d - 1)];
+    TESSOLA_CHECK_INDEX(i, this->n_);
+    return this->data_[static_cast<std::size_t>(i - 1) * D + static_cast<std::size_t>(d - 1)];
   }
   // The D components of index i, as a pointer to the first.
   T* at(int i) {
-    TESSOLA_CHECK_INDEX(i, n_);
-    return &data_[static_cast<std::size_t>(i - 1) * D];
+    TESSOLA_CHECK_INDEX(i, this->n_);
+    return &this->data_[static_cast<std::size_t>(i - 1) * D];
   }
   const T* at(int i) const {
-    TESSOLA_CHECK_INDEX(i, n_);
-    return &data_[static_cast<std::size_t>(i - 1) * D];
+    TESSOLA_CHECK_INDEX(i, this->n_);
+    return &this->data_[static_cast<std::size_t>(i - 1) * D];
   }
-
-  int capacity() const { return n_; }
-  const char* name() const { return name_; }
-  void require(int i) const {
-    if (i < 1 || i > n_) fatal_index(name_, i, n_);
-  }
-  T* data() { return data_.get(); }
-  const T* data() const { return data_.get(); }
-
- private:
-  std::unique_ptr<T[]> data_;
-  int n_;
-  const char* name_;
 };
 
 // A small vector of D components numbered from 1: coordinate differences, kernel gradients.
