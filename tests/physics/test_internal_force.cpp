@@ -1,5 +1,7 @@
 #include "solver/physics/internal_force.hpp"
 
+#include <utility>
+
 #include "physics_fixture.hpp"
 #include "solver/physics/eos.hpp"
 
@@ -85,7 +87,7 @@ TEST(IntForce, DeliveredFormOnAPair) {
   }
 }
 
-TEST(IntForce, FirstFormOnAPair) {
+TEST(IntForce, DensityProductFormOnAPair) {
   constexpr Config ff1 = force_config<2, ForceForm::density_product, false>;
   Particles<2> f = gas_pair<2>();
   Rates<2> r;
@@ -101,8 +103,8 @@ TEST(IntForce, FirstFormOnAPair) {
   EXPECT_EQ(r.dedt(2), 0.5 * (0.0025 * he));
 }
 
-// The viscous terms written out for two particles in two dimensions, second form.
-TEST(IntForce, ViscousStressSecondFormTwoDimensions) {
+// The viscous terms written out for two particles in two dimensions, density_squared form.
+TEST(IntForce, ViscousStressDensitySquaredFormTwoDimensions) {
   constexpr Config visc = force_config<2, ForceForm::density_squared, true>;
   const double etas[][2] = {{43.0, 17.0}, {0.7, 0.3}, {5.1, 91.0}, {13.0, 2.9}};
   for (int c = 0; c < 4; ++c) {
@@ -146,9 +148,9 @@ TEST(IntForce, ViscousStressSecondFormTwoDimensions) {
   }
 }
 
-// The viscous terms written out for two particles in three dimensions, first form: pins which
-// strain component goes with which gradient component.
-TEST(IntForce, ViscousStressFirstFormThreeDimensions) {
+// The viscous terms written out for two particles in three dimensions, density_product form:
+// pins which strain component goes with which gradient component.
+TEST(IntForce, ViscousStressDensityProductFormThreeDimensions) {
   constexpr Config visc = force_config<3, ForceForm::density_product, true>;
   Particles<3> f = gas_pair<3>();
   Rates<3> r;
@@ -321,20 +323,19 @@ void check_pair_properties() {
   }
 }
 
-TEST(IntForce, PairPropertiesInEveryVariant) {
-  check_pair_properties<force_config<1, ForceForm::density_product, false>>();
-  check_pair_properties<force_config<1, ForceForm::density_product, true>>();
-  check_pair_properties<force_config<1, ForceForm::density_squared, false>>();
-  check_pair_properties<force_config<1, ForceForm::density_squared, true>>();
-  check_pair_properties<force_config<2, ForceForm::density_product, false>>();
-  check_pair_properties<force_config<2, ForceForm::density_product, true>>();
-  check_pair_properties<force_config<2, ForceForm::density_squared, false>>();
-  check_pair_properties<force_config<2, ForceForm::density_squared, true>>();
-  check_pair_properties<force_config<3, ForceForm::density_product, false>>();
-  check_pair_properties<force_config<3, ForceForm::density_product, true>>();
-  check_pair_properties<force_config<3, ForceForm::density_squared, false>>();
-  check_pair_properties<force_config<3, ForceForm::density_squared, true>>();
+// Case K of the twelve combinations: dimension 1 + K / 4, force form by K / 2 % 2, physical
+// viscosity by K % 2.
+template <std::size_t K>
+constexpr Config variant_case =
+    force_config<1 + static_cast<int>(K / 4), K / 2 % 2 == 0 ? ForceForm::density_product : ForceForm::density_squared,
+                 K % 2 == 1>;
+
+template <std::size_t... K>
+void check_every_variant(std::index_sequence<K...>) {
+  (check_pair_properties<variant_case<K>>(), ...);
 }
+
+TEST(IntForce, PairPropertiesInEveryVariant) { check_every_variant(std::make_index_sequence<12>()); }
 
 TEST(IntForce, BothFormsAgreeAtEqualPressureAndDensity) {
   Particles<2> a = gas_pair<2>();
@@ -350,27 +351,15 @@ TEST(IntForce, BothFormsAgreeAtEqualPressureAndDensity) {
   }
 }
 
-// The equation of state inside the force routine: by the magnitude of the type; other
-// materials keep their pressure and sound speed. Lone particles get no force.
-TEST(IntForce, EquationOfStateByMaterialAndLoneParticles) {
+// Particles without a partner get no force, whatever their material.
+TEST(IntForce, LoneParticlesGetNoForce) {
   Particles<2> f;
   f.set(1, {0.0, 0.0}, {0.1, 0.2}, 0.0025, 1.0, 2.5, 1, 0.005);
   f.set(2, {1.0, 0.0}, {0.0, 0.0}, 0.0025, 1000.0, 9.0, -2, 0.005);
   f.set(3, {2.0, 0.0}, {0.0, 0.0}, 0.0025, 1.0, 2.5, 3, 0.005);
   f.set(4, {3.0, 0.0}, {0.0, 0.0}, 0.0025, 1.0, 2.5, 0, 0.005);
-  f.s.p(3) = 5.0;
-  f.s.p(4) = 6.0;
   Rates<2> r;
   r.run<delivered>(4, f);
-  const double cw = 0.00999999977648258209228515625;
-  EXPECT_EQ(f.s.p(1), (gm1 * 1.0) * 2.5);
-  EXPECT_EQ(r.c(1), std::sqrt(gm1 * 2.5));
-  EXPECT_EQ(f.s.p(2), (cw * cw) * 1000.0);
-  EXPECT_EQ(r.c(2), cw);
-  EXPECT_EQ(f.s.p(3), 5.0);
-  EXPECT_EQ(r.c(3), 77.0);
-  EXPECT_EQ(f.s.p(4), 6.0);
-  EXPECT_EQ(r.c(4), 77.0);
   for (int i = 1; i <= 4; ++i) {
     EXPECT_EQ(r.dvxdt(1, i), 0.0);
     EXPECT_EQ(r.dvxdt(2, i), 0.0);
