@@ -1,5 +1,6 @@
 // Artificial heat conduction between neighbouring particles, which smooths jumps of the specific
-// internal energy (such as the one left at a contact discontinuity). Conduction coefficient of
+// internal energy (such as the one left at a contact discontinuity; method.md, "Artificial
+// heat"). Conduction coefficient of
 // a particle, from its sound speed and, where the flow is compressed, its velocity divergence:
 //   mu = g1 h c + g2 h^2 (|div v| - div v),     g1 = 0.1, g2 = 1,
 // and per pair, with the means of the two particles,

@@ -55,7 +55,7 @@ inline Strain strain_of(const IntForceWork& work, int i) {
 }
 
 // Strain-rate increments of one pair, dv_a dW_b + dv_b dW_a - 2/3 delta_ab dv . dW, with
-// dv = v(j) - v(i) (second minus first) and dW = grad_i W.
+// dv = v(j) - v(i) (second minus first) and dW = grad_i W (method.md, "Physical viscosity").
 template <int D>
 inline Strain strain_rate_increments(const double* dv, const double* dw) {
   constexpr double two_thirds = sp(2.0f / 3.0f);
@@ -110,7 +110,8 @@ inline StrainPair strain_rate_pair(const double* v_i, const double* v_j, const d
   return {share(m_j, rho_j), share(m_i, rho_i)};
 }
 
-// Viscous dissipation rate of one particle, eta/(2 rho) t:t (tdsdt).
+// Viscous dissipation rate of one particle, eta/(2 rho) t:t (tdsdt; method.md, "Physical
+// viscosity").
 template <int D>
 inline double dissipation_rate(double eta, double rho, const Strain& t) {
   double tt;
