@@ -47,6 +47,17 @@ struct Particles {
   }
 };
 
+// Four particles far apart, one of each kind the equation of state meets: gas (type 1), boundary
+// water (-2), an unknown material (3) and type 0.
+inline Particles<2> four_materials() {
+  Particles<2> f;
+  f.set(1, {0.0, 0.0}, {0.1, 0.2}, 0.0025, 1.0, 2.5, 1, 0.005);
+  f.set(2, {1.0, 0.0}, {0.0, 0.0}, 0.0025, 1000.0, 9.0, -2, 0.005);
+  f.set(3, {2.0, 0.0}, {0.0, 0.0}, 0.0025, 1.0, 2.5, 3, 0.005);
+  f.set(4, {3.0, 0.0}, {0.0, 0.0}, 0.0025, 1.0, 2.5, 0, 0.005);
+  return f;
+}
+
 // Relative closeness for quantities whose two sides are rounded differently.
 inline ::testing::AssertionResult close_rel(double a, double b, double rel = 1e-14) {
   const double scale = std::fmax(std::fabs(a), std::fabs(b));

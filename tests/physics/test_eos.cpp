@@ -45,11 +45,7 @@ TEST(Eos, ArtificialWater) {
 // The phase of the step: every particle by the magnitude of its type (boundary particles too);
 // other materials keep their pressure and sound speed.
 TEST(Eos, EquationOfStateByMaterial) {
-  Particles<2> f;
-  f.set(1, {0.0, 0.0}, {0.1, 0.2}, 0.0025, 1.0, 2.5, 1, 0.005);
-  f.set(2, {1.0, 0.0}, {0.0, 0.0}, 0.0025, 1000.0, 9.0, -2, 0.005);
-  f.set(3, {2.0, 0.0}, {0.0, 0.0}, 0.0025, 1.0, 2.5, 3, 0.005);
-  f.set(4, {3.0, 0.0}, {0.0, 0.0}, 0.0025, 1.0, 2.5, 0, 0.005);
+  Particles<2> f = four_materials();
   f.set(5, {4.0, 0.0}, {0.0, 0.0}, 0.0025, 0.25, 1.795, -1, 0.005);
   f.s.p(3) = 5.0;
   f.s.p(4) = 6.0;

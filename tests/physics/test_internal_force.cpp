@@ -353,11 +353,7 @@ TEST(IntForce, BothFormsAgreeAtEqualPressureAndDensity) {
 
 // Particles without a partner get no force, whatever their material.
 TEST(IntForce, LoneParticlesGetNoForce) {
-  Particles<2> f;
-  f.set(1, {0.0, 0.0}, {0.1, 0.2}, 0.0025, 1.0, 2.5, 1, 0.005);
-  f.set(2, {1.0, 0.0}, {0.0, 0.0}, 0.0025, 1000.0, 9.0, -2, 0.005);
-  f.set(3, {2.0, 0.0}, {0.0, 0.0}, 0.0025, 1.0, 2.5, 3, 0.005);
-  f.set(4, {3.0, 0.0}, {0.0, 0.0}, 0.0025, 1.0, 2.5, 0, 0.005);
+  Particles<2> f = four_materials();
   Rates<2> r;
   r.run<delivered>(4, f);
   for (int i = 1; i <= 4; ++i) {
