@@ -1,5 +1,5 @@
-// What both boundary routines share: the capacity stop of a boundary slot, and what they do
-// after placing their particles: write them to the three boundary-particle files (xv_vp.txt,
+// What both boundary routines share: the capacity stop of a boundary slot, the placing of rows
+// of particles at rest with a fixed state, and what they do after placing their particles: write them to the three boundary-particle files (xv_vp.txt,
 // state_vp.txt, other_vp.txt in the data directory, with the slot numbers ntotal+1..ntotal+nvirt
 // and the layouts of the result files) and, every status_interval steps, report their number on
 // the console.
