@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "solver/driver/number_format.hpp"
+#include "solver/support/number_format.hpp"
 
 namespace {
 

@@ -3,15 +3,11 @@
 // particles as inside the step; the shares of the phases are their times over the step's.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <string>
 
 #include "solver/driver/input.hpp"
 #include "solver/driver/time_integration.hpp"
+#include "tests/support/run_directory.hpp"
 
 namespace {
 
@@ -21,20 +17,13 @@ constexpr Config C = delivered;
 // The delivered state after 100 steps, in a private run directory, with its ghosts and pair
 // list as the last step left them.
 struct Tube {
-  std::string root;
-  std::unique_ptr<ParticleState<2>> s;
-  std::unique_ptr<Integrator<2>> integ;
+  testing::RunDirectory dir;
+  std::unique_ptr<ParticleState<2>> s = std::make_unique<ParticleState<2>>(C.maxn);
+  std::unique_ptr<Integrator<2>> integ = std::make_unique<Integrator<2>>(C.maxn, C.max_interaction);
   int ntotal = 0;
   int nvirt = 0;
 
   Tube() {
-    char pattern[] = "/tmp/tessola-bench-XXXXXX";
-    root = ::mkdtemp(pattern);
-    std::filesystem::create_directories(root + "/run");
-    std::filesystem::create_directories(root + "/data2");
-    std::filesystem::current_path(root + "/run");
-    s = std::make_unique<ParticleState<2>>(C.maxn);
-    integ = std::make_unique<Integrator<2>>(C.maxn, C.max_interaction);
     ConsoleCapture quiet;
     input<C>(*s, ntotal);
     int step = 0;
@@ -42,10 +31,7 @@ struct Tube {
     time_integration<C>(*s, ntotal, 100, C.dt(), step, time, *integ);
     ghost_part<C>(101, ntotal, nvirt, *s);
     tree_search<C>(101, ntotal + nvirt, s->hsml, s->x, integ->step.pairs, integ->step.grid);
-  }
-  ~Tube() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
+    equation_of_state<C>(ntotal + nvirt, *s, integ->step.c);
   }
 };
 
@@ -77,11 +63,16 @@ void BM_Density(benchmark::State& state) {
   for (auto _ : state) con_density<C>(t.ntotal + t.nvirt, *t.s, w.pairs, t.integ->rates.drho);
 }
 
+void BM_EquationOfState(benchmark::State& state) {
+  Tube& t = tube();
+  for (auto _ : state) equation_of_state<C>(t.ntotal + t.nvirt, *t.s, t.integ->step.c);
+}
+
 void BM_Forces(benchmark::State& state) {
   Tube& t = tube();
   auto& w = t.integ->step;
   for (auto _ : state) {
-    int_force<C>(t.ntotal + t.nvirt, *t.s, w.eta, w.pairs, w.c, w.indvxdt, t.integ->rates.tdsdt, t.integ->rates.du,
+    int_force<C>(t.ntotal + t.nvirt, *t.s, w.eta, w.pairs, w.indvxdt, t.integ->rates.tdsdt, t.integ->rates.du,
                  w.forces);
   }
 }
@@ -108,6 +99,7 @@ BENCHMARK(BM_SingleStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GhostsAndFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Density)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EquationOfState)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Forces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArtificialViscosity)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmoothingLength)->Unit(benchmark::kMillisecond);

@@ -18,9 +18,9 @@
 
 #include "fuzz_support.hpp"
 #include "solver/boundary/virt_part.hpp"
-#include "solver/driver/console.hpp"
-#include "solver/driver/fatal.hpp"
-#include "solver/driver/number_format.hpp"
+#include "solver/support/console.hpp"
+#include "solver/support/fatal.hpp"
+#include "solver/support/number_format.hpp"
 
 namespace {
 
@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto again = tessola::make_state<loading>();
   int nvirt_again = -77;
   try {
-    tessola::load_virtual_rows<loading>(ntotal, nvirt_again, again);
+    nvirt_again = tessola::load_virtual_rows<loading>(ntotal, again);
   } catch (const tessola::FatalError& e) {
     FUZZ_CHECK(!types_fit, "the written files do not read back: " << e.what());
     return 0;

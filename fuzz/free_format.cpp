@@ -15,9 +15,9 @@
 #include <string>
 
 #include "fuzz_support.hpp"
-#include "solver/driver/console.hpp"
-#include "solver/driver/fatal.hpp"
-#include "solver/driver/free_format.hpp"
+#include "solver/support/console.hpp"
+#include "solver/support/fatal.hpp"
+#include "solver/support/free_format.hpp"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "fuzz_support.hpp"
-#include "solver/driver/console.hpp"
-#include "solver/driver/fatal.hpp"
 #include "solver/driver/input.hpp"
+#include "solver/support/console.hpp"
+#include "solver/support/fatal.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// Ghost particles: the four walls of the tube's box, x = -wall_x, +wall_x and y = -wall_y,
-// +wall_y, represented by mirror images of the real particles near them.
+// Ghost particles: the four walls of the tube's box (tube.hpp), x = -wall_x, +wall_x and
+// y = -wall_y, +wall_y, represented by mirror images of the real particles near them.
 //
 // Every real particle within ghost_band smoothing lengths of a wall gets its reflection in that
 // wall (normal velocity reversed, tangential kept); a particle near a corner gets the two wall
@@ -12,24 +12,26 @@
 #include <string>
 
 #include "solver/boundary/boundary_files.hpp"
-#include "solver/driver/fatal.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/driver/tube.hpp"
+#include "solver/support/fatal.hpp"
 
 namespace tessola {
 
-namespace walls {
-inline constexpr double wall_x = sp(0.4f);     // right wall; the left wall is at -wall_x
-inline constexpr double wall_y = sp(0.0125f);  // top wall; the bottom wall is at -wall_y
-inline constexpr int ghost_band = 3;           // width of the band near a wall, in smoothing lengths
+inline constexpr int ghost_band = 3;  // width of the band near a wall, in smoothing lengths
 inline constexpr int ghost_type = -1;
-}  // namespace walls
+// The fixed wall rows: no mass, no density, no pressure, no energy; type -3.
+inline constexpr RowState wall_row_state{0.0, 0.0, 0.0, -3};
 
+// Builds the ghosts of real particles 1..ntotal (and the fixed wall rows, when switched on) in
+// the slots after them and returns their number. Stops the program before a slot beyond the
+// particle arrays would be written.
 template <Config C>
-void ghost_part(int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& s) {
+int build_ghosts(int ntotal, ParticleState<C.dim>& s) {
   static_assert(C.dim == 2, "ghost particles are two-dimensional");
-  using walls::wall_x;
-  using walls::wall_y;
+  using tube::wall_x;
+  using tube::wall_y;
   int count = 0;
 
   // Stores one ghost of real particle i in the next free slot.
@@ -45,13 +47,13 @@ void ghost_part(int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& 
     s.rho(k) = s.rho(i);
     s.u(k) = s.u(i);
     s.hsml(k) = s.hsml(i);
-    s.itype(k) = walls::ghost_type;
+    s.itype(k) = ghost_type;
   };
 
   for (int i = 1; i <= ntotal; ++i) {
     const double x1 = s.x(1, i), x2 = s.x(2, i);
     const double vx1 = s.vx(1, i), vx2 = s.vx(2, i);
-    const double b = static_cast<double>(walls::ghost_band) * s.hsml(i);
+    const double b = static_cast<double>(ghost_band) * s.hsml(i);
 
     // Band edges: a particle beyond an edge is within b of that wall.
     const double left = (0 - wall_x) + b;
@@ -99,27 +101,11 @@ void ghost_part(int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& 
   if constexpr (C.ghost_wall_rows) {
     const double dx = wall_x / 40;
     const double dy = wall_y / 20;
-    auto place = [&](double px, double py) {
-      ++count;
-      const int k = ntotal + count;
-      require_boundary_slot(s.x, k);
-      s.x(1, k) = px;
-      s.x(2, k) = py;
-      s.vx(1, k) = 0;
-      s.vx(2, k) = 0;
-    };
-    for (int k = 1; k <= 41; ++k) place((k - 1) * dx, wall_y);
-    for (int k = 1; k <= 41; ++k) place((k - 1) * dx, 0);
-    for (int k = 1; k <= 19; ++k) place(0, k * dy);
-    for (int k = 1; k <= 19; ++k) place(wall_x, k * dy);
-    for (int k = ntotal + ghosts + 1; k <= ntotal + count; ++k) {
-      s.rho(k) = 0;
-      s.mass(k) = s.rho(k) * dx * dy;
-      s.p(k) = 0;
-      s.u(k) = 0;
-      s.itype(k) = -3;
-      s.hsml(k) = 0;
-    }
+    for (int k = 1; k <= 41; ++k) place_at_rest(s, ntotal, count, (k - 1) * dx, wall_y);
+    for (int k = 1; k <= 41; ++k) place_at_rest(s, ntotal, count, (k - 1) * dx, 0);
+    for (int k = 1; k <= 19; ++k) place_at_rest(s, ntotal, count, 0, k * dy);
+    for (int k = 1; k <= 19; ++k) place_at_rest(s, ntotal, count, wall_x, k * dy);
+    set_row_state(s, ntotal + ghosts + 1, ntotal + count, wall_row_state, dx, dy);
   }
 
   // Reversed ghost velocity (switched off in the delivered configuration): the x-velocity of
@@ -128,8 +114,17 @@ void ghost_part(int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& 
     for (int k = ntotal + 1; k <= ntotal + ghosts; ++k) s.vx(1, k) = -s.vx(1, k);
   }
 
-  nvirt = count;
-  write_boundary_files<C>(current_step, ntotal, nvirt, s);
+  return count;
+}
+
+// The boundary routine of the delivered configuration: the ghosts in slots ntotal+1..ntotal+nvirt,
+// written to the boundary-particle files, and their number on the console every status_interval
+// steps.
+template <Config C>
+void ghost_part(int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& s) {
+  nvirt = build_ghosts<C>(ntotal, s);
+  write_boundary_files<C>(ntotal, nvirt, s);
+  print_boundary_statistics<C>(current_step, nvirt);
 }
 
 }  // namespace tessola

@@ -7,63 +7,57 @@
 #include <string>
 
 #include "solver/boundary/boundary_files.hpp"
-#include "solver/boundary/ghost_part.hpp"
-#include "solver/driver/fatal.hpp"
-#include "solver/driver/free_format.hpp"
-#include "solver/driver/input.hpp"
 #include "solver/driver/param.hpp"
+#include "solver/driver/particle_files.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/driver/tube.hpp"
+#include "solver/support/fatal.hpp"
+#include "solver/support/free_format.hpp"
 
 namespace tessola {
 
+// The rows have the spacing of the lattice of the two-dimensional tube along both walls and the
+// state of its low-pressure side.
 namespace virtual_rows {
-inline constexpr int x_intervals = 160;
-inline constexpr int y_intervals = 5;
-inline constexpr double rho = 0.25;
-inline constexpr double p = sp(0.1795f);
-inline constexpr double u = sp(1.795f);
-inline constexpr int type = -1;
+inline constexpr int x_intervals = tube::nx;      // intervals along wall_x
+inline constexpr int y_intervals = tube::ny / 2;  // intervals along wall_y
+inline constexpr RowState state{tube::rho_right, tube::p_right, tube::u_right, -1};
 }  // namespace virtual_rows
 
-// Lays the rows at half the particle spacing, half a spacing outside the walls: the top and
-// bottom rows (643 each, corners included), then the left and right columns (21 each).
+// Lays the rows at half the particle spacing, half a spacing outside the walls, in the slots
+// after the real particles: the top and bottom rows (643 each, corners included), then the left
+// and right columns (21 each). Returns their number.
 template <Config C>
-void build_virtual_rows(int ntotal, int& nvirt, ParticleState<C.dim>& s) {
-  using walls::wall_x;
-  using walls::wall_y;
+int build_virtual_rows(int ntotal, ParticleState<C.dim>& s) {
+  using tube::wall_x;
+  using tube::wall_y;
   const double dx = wall_x / virtual_rows::x_intervals;
   const double dy = wall_y / virtual_rows::y_intervals;
-  const double h = dx * 0.5;
-  nvirt = 0;
-  auto place = [&](double px, double py) {
-    ++nvirt;
-    const int k = ntotal + nvirt;
-    require_boundary_slot(s.x, k);
-    s.x(1, k) = px;
-    s.x(2, k) = py;
-    s.vx(1, k) = 0;
-    s.vx(2, k) = 0;
-  };
+  const double half = dx * 0.5;  // half a spacing along x: the offset of the rows and columns
+  int count = 0;
   constexpr int along_x = 4 * virtual_rows::x_intervals + 3;
   constexpr int along_y = 4 * virtual_rows::y_intervals + 1;
-  for (int k = 1; k <= along_x; ++k) place(((k - 1) * dx * 0.5 - wall_x) - h, wall_y + h);
-  for (int k = 1; k <= along_x; ++k) place(((k - 1) * dx * 0.5 - wall_x) - h, (0 - wall_y) - h);
-  for (int k = 1; k <= along_y; ++k) place((0 - wall_x) - h, (k * dy * 0.5 - wall_y) - h);
-  for (int k = 1; k <= along_y; ++k) place(wall_x + h, (k * dy * 0.5 - wall_y) - h);
-  for (int k = ntotal + 1; k <= ntotal + nvirt; ++k) {
-    s.rho(k) = virtual_rows::rho;
-    s.mass(k) = s.rho(k) * dx * dy;
-    s.p(k) = virtual_rows::p;
-    s.u(k) = virtual_rows::u;
-    s.itype(k) = virtual_rows::type;
-    s.hsml(k) = 0;
+  for (int k = 1; k <= along_x; ++k) {
+    place_at_rest(s, ntotal, count, ((k - 1) * dx * 0.5 - wall_x) - half, wall_y + half);
   }
+  for (int k = 1; k <= along_x; ++k) {
+    place_at_rest(s, ntotal, count, ((k - 1) * dx * 0.5 - wall_x) - half, (0 - wall_y) - half);
+  }
+  for (int k = 1; k <= along_y; ++k) {
+    place_at_rest(s, ntotal, count, (0 - wall_x) - half, (k * dy * 0.5 - wall_y) - half);
+  }
+  for (int k = 1; k <= along_y; ++k) {
+    place_at_rest(s, ntotal, count, wall_x + half, (k * dy * 0.5 - wall_y) - half);
+  }
+  set_row_state(s, ntotal + 1, ntotal + count, virtual_rows::state, dx, dy);
+  return count;
 }
 
 // Reads the rows from ../data2/xv_vp.txt, state_vp.txt and other_vp.txt into the slots after
-// the real particles, in file order; the slot numbers in the files are not used.
+// the real particles, in file order; the slot numbers in the files are not used. Returns their
+// number.
 template <Config C>
-void load_virtual_rows(int ntotal, int& nvirt, ParticleState<C.dim>& s) {
+int load_virtual_rows(int ntotal, ParticleState<C.dim>& s) {
   const std::string dir = "../data2/";
   FreeFormatReader xv(dir + "xv_vp.txt");
   FreeFormatReader state(dir + "state_vp.txt");
@@ -78,18 +72,27 @@ void load_virtual_rows(int ntotal, int& nvirt, ParticleState<C.dim>& s) {
   }
   if (count > 0) require_boundary_slot(s.x, static_cast<long long>(ntotal) + count);
   for (int j = 1; j <= count; ++j) read_particle_lines(xv, state, other, "a slot number", s, ntotal + j);
-  nvirt = count;
+  return count;
 }
 
+// The rows of the configuration, built or loaded, in slots ntotal+1..ntotal+nvirt; returns nvirt.
 template <Config C>
-void virt_part(int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& s) {
+int place_virtual_rows(int ntotal, ParticleState<C.dim>& s) {
   static_assert(C.dim == 2, "virtual particles are two-dimensional");
   if constexpr (C.load_virtual_particles) {
-    load_virtual_rows<C>(ntotal, nvirt, s);
+    return load_virtual_rows<C>(ntotal, s);
   } else {
-    build_virtual_rows<C>(ntotal, nvirt, s);
+    return build_virtual_rows<C>(ntotal, s);
   }
-  write_boundary_files<C>(current_step, ntotal, nvirt, s);
+}
+
+// The boundary routine of the virtual rows: the rows in slots ntotal+1..ntotal+nvirt, written to
+// the boundary-particle files, and their number on the console every status_interval steps.
+template <Config C>
+void virt_part(int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& s) {
+  nvirt = place_virtual_rows<C>(ntotal, s);
+  write_boundary_files<C>(ntotal, nvirt, s);
+  print_boundary_statistics<C>(current_step, nvirt);
 }
 
 }  // namespace tessola

@@ -6,17 +6,36 @@
 // is a compile-time constant inside the hot loops and an invalid combination is rejected by
 // `static_assert` when the program is built.
 //
-// The program is built with `build_config`: the delivered record with the assignments of the
+// The program is built with `make_build_config`: the delivered record with the items of the
 // CMake cache variable TESSOLA_PARAM applied (README, "Choosing another configuration").
-// Tests build their own variant records, e.g. `[] { Config c; c.kernel_type = 1; return c; }()`.
+// Tests build their own variant records, e.g.
+// `[] { Config c; c.kernel_type = KernelType::cubic_spline; return c; }()`.
+//
+// The model choices are enumerations; the numbers of their enumerators are the codes that a
+// build item may give instead of the name (kernel_type=1 or kernel_type=cubic_spline).
 #pragma once
 
 #include <string_view>
+#include <type_traits>
 
 namespace tessola {
 
 // The problem set-up: generator, time step and data directory.
 enum class TubeSetup { one_d = 1, two_d = 2 };
+
+// The smoothing kernel (kernel.hpp).
+enum class KernelType { cubic_spline = 1, gaussian = 2, quintic_spline = 3 };
+
+// The pair search: all pairs tested directly, or the linked-list search over the background grid
+// under either of its two names (link_list.hpp, tree_search.hpp).
+enum class PairSearch { direct_find = 1, link_list = 2, tree_search = 3 };
+
+// The discretisation of the pressure and viscous terms (internal_force.hpp):
+// density_product (p(i) + p(j)) / (rho(i) rho(j)), density_squared p(i)/rho(i)^2 + p(j)/rho(j)^2.
+enum class ForceForm { density_product = 1, density_squared = 2 };
+
+// The smoothing-length update rule (hsml.hpp).
+enum class HUpdate { none = 0, volume = 1, divergence = 2, two_state = 3 };
 
 // Widens a single-precision literal to double. The solver's coefficients and physical constants
 // are single-precision numbers used in double arithmetic (0.8 is 0.800000011920928955078125).
@@ -34,18 +53,18 @@ struct Config {
   TubeSetup tube_setup = TubeSetup::two_d;
   //! read the initial particles from the result files of an earlier run
   bool load_initial_state = false;
-  //! pair search: 1 direct_find, 2 link_list, 3 tree_search (same algorithm as 2)
-  int pair_search = 3;
-  //! smoothing kernel: 1 cubic spline, 2 Gaussian, 3 quintic spline
-  int kernel_type = 2;
+  //! pair search: direct_find (1), link_list (2) or tree_search (3, the same algorithm as 2)
+  PairSearch pair_search = PairSearch::tree_search;
+  //! smoothing kernel: cubic_spline (1), gaussian (2) or quintic_spline (3)
+  KernelType kernel_type = KernelType::gaussian;
   //! density by summation (sum_density) instead of the continuity equation (con_density)
   bool density_by_summation = false;
   //! normalised summation density (only with density_by_summation)
   bool density_normalisation = false;
-  //! discretisation of the pressure and viscous terms in int_force: 1 or 2
-  int force_form = 2;
-  //! smoothing-length update rule: 0 none, 1 from the volume, 2 from the velocity divergence, 3 two-state
-  int h_update = 2;
+  //! discretisation of the pressure and viscous terms in int_force: density_product (1) or density_squared (2)
+  ForceForm force_form = ForceForm::density_squared;
+  //! smoothing-length update rule: none (0), from the volume (1), from the velocity divergence (2), two-state (3)
+  HUpdate h_update = HUpdate::divergence;
   //! virtual wall particles (virt_part)
   bool virtual_particles = false;
   //! virtual particles read from the boundary-particle files instead of built
@@ -82,7 +101,7 @@ struct Config {
   bool ghost_reverse_vx = false;
 
   //! radius of the kernel support in smoothing lengths; follows from kernel_type
-  constexpr int support_scale() const { return kernel_type == 1 ? 2 : 3; }
+  constexpr int support_scale() const { return kernel_type == KernelType::cubic_spline ? 2 : 3; }
   //! time step of the set-up (single-precision values widened to double)
   constexpr double dt() const { return tube_setup == TubeSetup::one_d ? sp(0.0025f) : sp(0.0005f); }
   //! directory of the particle files, relative to the working directory
@@ -101,11 +120,18 @@ template <Config C>
 constexpr void check_config() {
   static_assert(C.dim >= 1 && C.dim <= 3, "dim must be 1, 2 or 3");
   static_assert(C.maxn >= 1 && C.max_interaction >= 1, "capacities must be positive");
-  static_assert(C.kernel_type >= 1 && C.kernel_type <= 3,
-                "kernel_type must be 1, 2 or 3: the pair searches need its support radius");
-  static_assert(C.pair_search >= 1 && C.pair_search <= 3, "pair_search must be 1, 2 or 3");
-  static_assert(C.force_form == 1 || C.force_form == 2, "force_form must be 1 or 2");
-  static_assert(C.h_update >= 0 && C.h_update <= 3, "h_update must be 0, 1, 2 or 3");
+  static_assert(C.kernel_type == KernelType::cubic_spline || C.kernel_type == KernelType::gaussian ||
+                    C.kernel_type == KernelType::quintic_spline,
+                "kernel_type must be cubic_spline, gaussian or quintic_spline (1, 2 or 3): the pair searches "
+                "need its support radius");
+  static_assert(C.pair_search == PairSearch::direct_find || C.pair_search == PairSearch::link_list ||
+                    C.pair_search == PairSearch::tree_search,
+                "pair_search must be direct_find, link_list or tree_search (1, 2 or 3)");
+  static_assert(C.force_form == ForceForm::density_product || C.force_form == ForceForm::density_squared,
+                "force_form must be density_product or density_squared (1 or 2)");
+  static_assert(C.h_update == HUpdate::none || C.h_update == HUpdate::volume || C.h_update == HUpdate::divergence ||
+                    C.h_update == HUpdate::two_state,
+                "h_update must be none, volume, divergence or two_state (0, 1, 2 or 3)");
   static_assert(!C.ghost_particles || C.dim == 2, "ghost particles are two-dimensional: they need dim = 2");
   static_assert(!C.virtual_particles || C.dim == 2, "virtual particles are two-dimensional: they need dim = 2");
   static_assert(C.tube_setup == TubeSetup::one_d || C.dim >= 2,
@@ -115,11 +141,28 @@ constexpr void check_config() {
                 "the monitored particle must lie inside the particle arrays");
 }
 
-// Builds the program's record: the delivered values, changed by the assignments that the build
-// passes in TESSOLA_PARAM (for example "c.kernel_type=1,c.h_update=0").
+// Applies one build item `member=value` to a member of the record: the value as it stands, or,
+// for a model choice, the enumerator with that number. A number that names no enumerator is
+// caught by check_config.
+template <class Member, class Value>
+constexpr void assign_item(Member& member, Value value) {
+  if constexpr (std::is_enum_v<Member> && std::is_integral_v<Value>) {
+    member = static_cast<Member>(value);
+  } else {
+    member = value;
+  }
+}
+
+// Builds the program's record: the delivered values, changed by the items that the build passes
+// in TESSOLA_PARAM (for example "assign_item(c.kernel_type,1),assign_item(c.h_update,none)").
+// Enumerators may be named without their enumeration.
 constexpr Config make_build_config() {
   Config c{};
   using enum TubeSetup;
+  using enum KernelType;
+  using enum PairSearch;
+  using enum ForceForm;
+  using enum HUpdate;
 #ifdef TESSOLA_PARAM
   TESSOLA_PARAM;
 #endif

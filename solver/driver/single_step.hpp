@@ -1,6 +1,6 @@
-// One evaluation of the rates of change: boundary particles, pair list, density, forces,
-// artificial viscosity and the optional models, in this fixed order, then the sums of the
-// partial accelerations and energy rates of the real particles.
+// One evaluation of the rates of change: boundary particles, pair list, density, equation of
+// state, forces, artificial viscosity and the optional models, in this fixed order, then the sums
+// of the partial accelerations and energy rates of the real particles.
 #pragma once
 
 #include <initializer_list>
@@ -9,14 +9,13 @@
 
 #include "solver/boundary/ghost_part.hpp"
 #include "solver/boundary/virt_part.hpp"
-#include "solver/driver/console.hpp"
-#include "solver/driver/number_format.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/physics/art_heat.hpp"
 #include "solver/physics/art_visc.hpp"
 #include "solver/physics/av_vel.hpp"
 #include "solver/physics/density.hpp"
+#include "solver/physics/eos.hpp"
 #include "solver/physics/external_force.hpp"
 #include "solver/physics/hsml.hpp"
 #include "solver/physics/internal_force.hpp"
@@ -24,6 +23,8 @@
 #include "solver/search/direct_find.hpp"
 #include "solver/search/link_list.hpp"
 #include "solver/search/tree_search.hpp"
+#include "solver/support/console.hpp"
+#include "solver/support/number_format.hpp"
 
 namespace tessola {
 
@@ -104,14 +105,12 @@ void print_particle_information(const StepWork<C.dim>& work, const Arr2<double, 
   console::line(value_line({work.indvxdt(1, m), work.ardvxdt(1, m), work.exdvxdt(1, m), dvx(1, m)}));
 }
 
+// Clears the partial accelerations and energy rates of the real particles; switched-off models
+// leave theirs at zero. Boundary entries are not cleared: the models write them before they read.
 template <Config C>
-void single_step(int current_step, double dt, int ntotal, ParticleState<C.dim>& s, Rates<C.dim>& rates,
-                 StepWork<C.dim>& work) {
-  constexpr int D = C.dim;
-
-  // 1. Clear the partial rates of the real particles.
+void clear_partial_rates(int ntotal, StepWork<C.dim>& work) {
   for (int i = 1; i <= ntotal; ++i) {
-    for (int d = 1; d <= D; ++d) {
+    for (int d = 1; d <= C.dim; ++d) {
       work.indvxdt(d, i) = 0;
       work.ardvxdt(d, i) = 0;
       work.exdvxdt(d, i) = 0;
@@ -119,47 +118,73 @@ void single_step(int current_step, double dt, int ntotal, ParticleState<C.dim>& 
     work.avdudt(i) = 0;
     work.ahdudt(i) = 0;
   }
+}
 
-  // 2. Boundary particles in the slots after the real ones.
+// The boundary particles of the step in the slots after the real ones; returns their number.
+// With both kinds switched on, the ghosts take the place of the virtual rows.
+template <Config C>
+int boundary_particles(int current_step, int ntotal, ParticleState<C.dim>& s) {
   int nvirt = 0;
   if constexpr (C.virtual_particles) virt_part<C>(current_step, ntotal, nvirt, s);
   if constexpr (C.ghost_particles) ghost_part<C>(current_step, ntotal, nvirt, s);
-  const int n = ntotal + nvirt;
+  return nvirt;
+}
 
-  // 3. Interaction pairs.
-  if constexpr (C.pair_search == 1) {
+// The pair list of particles 1..n with the configured search.
+template <Config C>
+void build_pair_list(int current_step, int n, const ParticleState<C.dim>& s, StepWork<C.dim>& work) {
+  if constexpr (C.pair_search == PairSearch::direct_find) {
     direct_find<C>(current_step, n, s.hsml, s.x, work.pairs);
-  } else if constexpr (C.pair_search == 2) {
+  } else if constexpr (C.pair_search == PairSearch::link_list) {
     link_list<C>(current_step, n, s.hsml, s.x, work.pairs, work.grid);
   } else {
     tree_search<C>(current_step, n, s.hsml, s.x, work.pairs, work.grid);
   }
+}
 
-  // 4. Density, or its rate.
+// Total acceleration and energy rate of the real particles, summed in this order; du holds the
+// energy rate of the internal forces on entry.
+template <Config C>
+void sum_partial_rates(int ntotal, const StepWork<C.dim>& work, Rates<C.dim>& rates) {
+  for (int i = 1; i <= ntotal; ++i) {
+    for (int d = 1; d <= C.dim; ++d) {
+      rates.dvx(d, i) = (work.indvxdt(d, i) + work.exdvxdt(d, i)) + work.ardvxdt(d, i);
+    }
+    rates.du(i) = (rates.du(i) + work.avdudt(i)) + work.ahdudt(i);
+  }
+}
+
+// The rates of the real particles 1..ntotal: boundary particles and pairs over all particles,
+// then density, equation of state, forces and the optional models, each on the results of the
+// ones before it, and the sums. Boundary particles take part in everything but the sums.
+template <Config C>
+void single_step(int current_step, double dt, int ntotal, ParticleState<C.dim>& s, Rates<C.dim>& rates,
+                 StepWork<C.dim>& work) {
+  clear_partial_rates<C>(ntotal, work);
+  const int n = ntotal + boundary_particles<C>(current_step, ntotal, s);
+  build_pair_list<C>(current_step, n, s, work);
+
+  // Density, or its rate.
   if constexpr (C.density_by_summation) {
     sum_density<C>(n, s, work.pairs, work.density);
   } else {
     con_density<C>(n, s, work.pairs, rates.drho);
   }
 
-  // 5.-11. Forces and the optional models.
+  // Pressure and sound speed, then the forces that read them.
   if constexpr (C.physical_viscosity) viscosity<C>(n, s, work.eta);
-  int_force<C>(n, s, work.eta, work.pairs, work.c, work.indvxdt, rates.tdsdt, rates.du, work.forces);
+  equation_of_state<C>(n, s, work.c);
+  int_force<C>(n, s, work.eta, work.pairs, work.indvxdt, rates.tdsdt, rates.du, work.forces);
   if constexpr (C.artificial_viscosity) art_visc<C>(n, s, work.c, work.pairs, work.ardvxdt, work.avdudt);
   if constexpr (C.external_forces) ext_force<C>(n, s, work.pairs, work.exdvxdt);
-  if constexpr (C.h_update != 0) h_upgrade<C>(dt, ntotal, s, work.pairs, work.smoothing);
+
+  // The smoothing lengths of the real particles for the next step (and for the heat below), then
+  // the other optional models.
+  if constexpr (C.h_update != HUpdate::none) h_upgrade<C>(dt, ntotal, s, work.pairs, work.smoothing);
   if constexpr (C.artificial_heat) art_heat<C>(n, s, work.c, work.pairs, work.ahdudt, work.heat);
   if constexpr (C.velocity_averaging) av_vel<C>(ntotal, s, work.pairs, rates.av);
 
-  // 12. Total acceleration and energy rate of the real particles, summed in this order.
-  for (int i = 1; i <= ntotal; ++i) {
-    for (int d = 1; d <= D; ++d) {
-      rates.dvx(d, i) = (work.indvxdt(d, i) + work.exdvxdt(d, i)) + work.ardvxdt(d, i);
-    }
-    rates.du(i) = (rates.du(i) + work.avdudt(i)) + work.ahdudt(i);
-  }
-
-  // 13. The monitored particle.
+  sum_partial_rates<C>(ntotal, work, rates);
   if (current_step % C.status_interval == 0) print_particle_information<C>(work, rates.dvx);
 }
 

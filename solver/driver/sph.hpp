@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "solver/driver/console.hpp"
-#include "solver/driver/free_format.hpp"
 #include "solver/driver/input.hpp"
 #include "solver/driver/output.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/driver/time_integration.hpp"
 #include "solver/driver/time_print.hpp"
+#include "solver/support/console.hpp"
+#include "solver/support/free_format.hpp"
 
 namespace tessola {
 

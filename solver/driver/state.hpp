@@ -3,8 +3,8 @@
 // entries ntotal+1..ntotal+nvirt the boundary particles of the current step.
 #pragma once
 
-#include "solver/driver/array.hpp"
 #include "solver/driver/param.hpp"
+#include "solver/support/array.hpp"
 
 namespace tessola {
 

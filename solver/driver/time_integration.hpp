@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <climits>
 
-#include "solver/driver/console.hpp"
 #include "solver/driver/output.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/single_step.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/support/console.hpp"
 
 namespace tessola {
 
@@ -23,9 +23,9 @@ struct Integrator {
   Integrator(int maxn, int max_interaction)
       : rates(maxn), u_min("u_min", maxn), rho_min("rho_min", maxn), v_min("v_min", maxn), step(maxn, max_interaction) {}
   Rates<Dim> rates;
-  Arr<double> u_min;
-  Arr<double> rho_min;
-  Arr2<double, Dim> v_min;
+  Arr<double> u_min;        // not a minimum: u at the start of the step, before the half step
+  Arr<double> rho_min;      // not a minimum: rho at the start of the step, before the half step
+  Arr2<double, Dim> v_min;  // not a minimum: the velocity at the start of the step, before the half step
   StepWork<Dim> step;
 };
 
@@ -42,7 +42,6 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
   constexpr int D = C.dim;
   constexpr bool continuity = !C.density_by_summation;
   auto& r = integ.rates;
-  const double h = dt;
 
   for (int i = 1; i <= ntotal; ++i) {
     for (int d = 1; d <= D; ++d) r.av(d, i) = 0;
@@ -55,7 +54,8 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
     const bool status = n % C.status_interval == 0;
     if (status) {
       console::line(underscores46);
-      print(Line() << "  current number of time step =" << n << "     current time=" << static_cast<float>(sim_time + h));
+      print(Line() << "  current number of time step =" << n
+                   << "     current time=" << static_cast<float>(sim_time + dt));
       console::line(underscores46);
     }
 
@@ -63,15 +63,15 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
     if (n != 1) {
       for (int i = 1; i <= ntotal; ++i) {
         integ.u_min(i) = s.u(i);
-        s.u(i) = s.u(i) + (h * 0.5) * r.du(i);
+        s.u(i) = s.u(i) + (dt * 0.5) * r.du(i);
         if (s.u(i) < 0) s.u(i) = 0;
         if constexpr (continuity) {
           integ.rho_min(i) = s.rho(i);
-          s.rho(i) = s.rho(i) + (h * 0.5) * r.drho(i);
+          s.rho(i) = s.rho(i) + (dt * 0.5) * r.drho(i);
         }
         for (int d = 1; d <= D; ++d) {
           integ.v_min(d, i) = s.vx(d, i);
-          s.vx(d, i) = s.vx(d, i) + (h * 0.5) * r.dvx(d, i);
+          s.vx(d, i) = s.vx(d, i) + (dt * 0.5) * r.dvx(d, i);
         }
       }
     }
@@ -81,28 +81,28 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
     if (n == 1) {
       // The first step of the run: half a step from the initial values.
       for (int i = 1; i <= ntotal; ++i) {
-        s.u(i) = s.u(i) + (h * 0.5) * r.du(i);
+        s.u(i) = s.u(i) + (dt * 0.5) * r.du(i);
         if (s.u(i) < 0) s.u(i) = 0;
-        if constexpr (continuity) s.rho(i) = s.rho(i) + (h * 0.5) * r.drho(i);
+        if constexpr (continuity) s.rho(i) = s.rho(i) + (dt * 0.5) * r.drho(i);
         for (int d = 1; d <= D; ++d) {
-          s.vx(d, i) = (s.vx(d, i) + (h * 0.5) * r.dvx(d, i)) + r.av(d, i);
-          s.x(d, i) = s.x(d, i) + h * s.vx(d, i);
+          s.vx(d, i) = (s.vx(d, i) + (dt * 0.5) * r.dvx(d, i)) + r.av(d, i);
+          s.x(d, i) = s.x(d, i) + dt * s.vx(d, i);
         }
       }
     } else {
       // A full step from the saved values.
       for (int i = 1; i <= ntotal; ++i) {
-        s.u(i) = integ.u_min(i) + h * r.du(i);
+        s.u(i) = integ.u_min(i) + dt * r.du(i);
         if (s.u(i) < 0) s.u(i) = 0;
-        if constexpr (continuity) s.rho(i) = integ.rho_min(i) + h * r.drho(i);
+        if constexpr (continuity) s.rho(i) = integ.rho_min(i) + dt * r.drho(i);
         for (int d = 1; d <= D; ++d) {
-          s.vx(d, i) = (integ.v_min(d, i) + h * r.dvx(d, i)) + r.av(d, i);
-          s.x(d, i) = s.x(d, i) + h * s.vx(d, i);
+          s.vx(d, i) = (integ.v_min(d, i) + dt * r.dvx(d, i)) + r.av(d, i);
+          s.x(d, i) = s.x(d, i) + dt * s.vx(d, i);
         }
       }
     }
 
-    sim_time = sim_time + h;
+    sim_time = sim_time + dt;
 
     if (n % C.save_interval == 0) output<C>(s, ntotal, sim_time);
 

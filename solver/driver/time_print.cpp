@@ -1,9 +1,9 @@
 #include "solver/driver/time_print.hpp"
 
-#include <chrono>
 #include <cstdio>
 
-#include "solver/driver/console.hpp"
+#include "solver/support/clock.hpp"
+#include "solver/support/console.hpp"
 
 namespace tessola {
 
@@ -22,21 +22,15 @@ std::string banner_time_line(const std::tm& local, int millisecond) {
 }
 
 void time_print() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm local{};
-  localtime_r(&seconds, &local);
+  int millisecond = 0;
+  local_time_now(local, millisecond);
   console::line("");
   console::line(banner_date_line(local));
-  console::line(banner_time_line(local, static_cast<int>(ms)));
+  console::line(banner_time_line(local, millisecond));
   console::line("");
 }
 
-void time_elapsed(double& seconds) {
-  using ticks = std::chrono::duration<long long, std::ratio<1, 10000000>>;
-  const auto count = std::chrono::duration_cast<ticks>(std::chrono::system_clock::now().time_since_epoch()).count();
-  seconds = static_cast<double>(count) / 1.0e7;
-}
+void time_elapsed(double& seconds) { seconds = wall_clock_seconds(); }
 
 }  // namespace tessola

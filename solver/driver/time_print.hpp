@@ -1,4 +1,4 @@
-// The date and time banner and the wall clock of the run loop.
+// The date and time banner and the elapsed-time reading of the run loop.
 #pragma once
 
 #include <ctime>
@@ -14,8 +14,8 @@ void time_print();
 std::string banner_date_line(const std::tm& local);
 std::string banner_time_line(const std::tm& local, int millisecond);
 
-// The wall clock in seconds since 1 January 1970 (UTC), with fractions: 100-nanosecond ticks
-// of the system time divided by 10^7. Only differences of two readings mean anything.
+// Sets `seconds` to the wall clock (wall_clock_seconds, clock.hpp): only differences of two
+// readings mean anything.
 void time_elapsed(double& seconds);
 
 }  // namespace tessola

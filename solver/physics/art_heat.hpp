@@ -1,5 +1,6 @@
 // Artificial heat conduction between neighbouring particles, which smooths jumps of the specific
-// internal energy (such as the one left at a contact discontinuity). Conduction coefficient of
+// internal energy (such as the one left at a contact discontinuity; method.md, "Artificial
+// heat"). Conduction coefficient of
 // a particle, from its sound speed and, where the flow is compressed, its velocity divergence:
 //   mu = g1 h c + g2 h^2 (|div v| - div v),     g1 = 0.1, g2 = 1,
 // and per pair, with the means of the two particles,
@@ -10,12 +11,52 @@
 
 #include <cmath>
 
-#include "solver/driver/array.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/physics/hsml.hpp"
+#include "solver/physics/pair_terms.hpp"
+#include "solver/support/array.hpp"
 
 namespace tessola {
+
+// Conduction coefficient of one particle from its smoothing length h, sound speed c and
+// velocity divergence vcc: g1 h c + g2 h^2 (|vcc| - vcc), g1 = 0.1, g2 = 1. The second term
+// acts only where the flow is compressed (vcc < 0).
+inline double conduction_coefficient(double h, double c, double vcc) {
+  constexpr double g1 = sp(0.1f);
+  constexpr double g2 = 1.0;
+  return (g1 * h) * c + (g2 * (h * h)) * (std::abs(vcc) - vcc);
+}
+
+// The conduction factor of one pair, mu_ij / (rho_ij (r^2 + 0.01 h_ij^2)) (x_ij . grad_i W), from
+// the coefficients of both particles (their mean is mu_ij), the mean density mrho, rr = r^2, the
+// mean smoothing length mhsml and rdwdx = x_ij . grad_i W with x_ij = x(i) - x(j).
+inline double conduction_term(double mu_i, double mu_j, double mrho, double rr, double mhsml, double rdwdx) {
+  constexpr double guard = sp(0.01f);  // keeps the denominator away from zero at tiny distances
+  const double muij = 0.5 * (mu_i + mu_j);
+  return (muij / (mrho * (rr + guard * (mhsml * mhsml)))) * rdwdx;
+}
+
+// What pair (i, j) adds to the energy rates of its particles before the final doubling:
+//   m(j) q (u(i) - u(j)) to particle i and m(i) q (u(j) - u(i)) to particle j,
+// q the conduction factor of the pair; vcc is the velocity divergence of every particle.
+template <Config C>
+inline PairTerm art_heat_pair(const ParticleState<C.dim>& s, const Arr<double>& c, const Arr<double>& vcc, int i,
+                              int j, const double* dw) {
+  const double mhsml = (s.hsml(i) + s.hsml(j)) * 0.5;
+  const double mrho = 0.5 * (s.rho(i) + s.rho(j));
+  double rr = 0.0;
+  double rdwdx = 0.0;
+  for (int d = 1; d <= C.dim; ++d) {
+    const double dx = s.x(d, i) - s.x(d, j);
+    rr += dx * dx;
+    rdwdx += dx * dw[d - 1];
+  }
+  const double mui = conduction_coefficient(s.hsml(i), c(i), vcc(i));
+  const double muj = conduction_coefficient(s.hsml(j), c(j), vcc(j));
+  const double q = conduction_term(mui, muj, mrho, rr, mhsml, rdwdx);
+  return {(s.mass(j) * q) * (s.u(i) - s.u(j)), (s.mass(i) * q) * (s.u(j) - s.u(i))};
+}
 
 // Scratch array of art_heat, owned by the caller.
 struct ArtHeatWork {
@@ -28,10 +69,6 @@ struct ArtHeatWork {
 template <Config C>
 void art_heat(int n, const ParticleState<C.dim>& s, const Arr<double>& c, const PairList<C.dim>& pairs,
               Arr<double>& dedt, ArtHeatWork& work) {
-  constexpr int D = C.dim;
-  constexpr double g1 = sp(0.1f);
-  constexpr double g2 = 1.0;
-  constexpr double guard = sp(0.01f);  // keeps the denominator away from zero at tiny distances
   Arr<double>& vcc = work.vcc;
 
   for (int i = 1; i <= n; ++i) {
@@ -45,22 +82,9 @@ void art_heat(int n, const ParticleState<C.dim>& s, const Arr<double>& c, const 
   for (int k = 1; k <= pairs.niac; ++k) {
     const int i = pairs.pair_i(k);
     const int j = pairs.pair_j(k);
-    const double mhsml = (s.hsml(i) + s.hsml(j)) * 0.5;
-    const double mrho = 0.5 * (s.rho(i) + s.rho(j));
-    const double* dw = pairs.dwdx.at(k);
-    double rr = 0.0;
-    double rdwdx = 0.0;
-    for (int d = 1; d <= D; ++d) {
-      const double dx = s.x(d, i) - s.x(d, j);
-      rr += dx * dx;
-      rdwdx += dx * dw[d - 1];
-    }
-    const double mui = (g1 * s.hsml(i)) * c(i) + (g2 * (s.hsml(i) * s.hsml(i))) * (std::abs(vcc(i)) - vcc(i));
-    const double muj = (g1 * s.hsml(j)) * c(j) + (g2 * (s.hsml(j) * s.hsml(j))) * (std::abs(vcc(j)) - vcc(j));
-    const double muij = 0.5 * (mui + muj);
-    const double h = (muij / (mrho * (rr + guard * (mhsml * mhsml)))) * rdwdx;
-    dedt(i) += (s.mass(j) * h) * (s.u(i) - s.u(j));
-    dedt(j) += (s.mass(i) * h) * (s.u(j) - s.u(i));
+    const PairTerm t = art_heat_pair<C>(s, c, vcc, i, j, pairs.dwdx.at(k));
+    dedt(i) += t.to_i;
+    dedt(j) += t.to_j;
   }
 
   for (int i = 1; i <= n; ++i) dedt(i) = 2.0 * dedt(i);

@@ -1,5 +1,6 @@
 // Artificial viscosity: a bulk viscosity between approaching pairs that spreads shocks over a few
-// smoothing lengths. Linear and quadratic coefficients are both 1:
+// smoothing lengths. Linear and quadratic coefficients are both 1 (method.md, "Artificial
+// viscosity"):
 //   mu  = h_ij (v_ij . x_ij) / (r_ij^2 + (0.1 h_ij)^2)            (only for v_ij . x_ij < 0)
 //   Pi  = (mu^2 - c_ij mu) / rho_ij
 // with v_ij = v(i) - v(j), x_ij = x(i) - x(j) (first minus second) and pair means h_ij, c_ij,
@@ -7,11 +8,66 @@
 // kinetic energy the force removes reappears as heat.
 #pragma once
 
-#include "solver/driver/array.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/support/array.hpp"
 
 namespace tessola {
+
+// Pi_ij of one pair from the mean smoothing length h_ij, vr = v_ij . x_ij and rr = r_ij^2 (both
+// first minus second), the two sound speeds and the two densities. Meant for approaching pairs,
+// vr < 0, for which it is positive.
+inline double artificial_viscosity_pi(double h_ij, double vr, double rr, double c_i, double c_j, double rho_i,
+                                      double rho_j) {
+  constexpr double guard = sp(0.1f);  // keeps the denominator away from zero at tiny distances
+  const double mu = (h_ij * vr) / (rr + ((h_ij * h_ij) * guard) * guard);
+  const double c_ij = 0.5 * (c_i + c_j);
+  const double rho_ij = 0.5 * (rho_i + rho_j);
+  return ((mu - c_ij) * mu) / rho_ij;
+}
+
+// What one pair adds to the accelerations and energy rates of its two particles, per component:
+// the energy rate of a particle takes the D terms one after another, before the final halving.
+template <int D>
+struct ViscousPair {
+  bool approaching = false;  // false: the pair adds nothing
+  Vec<D> dvdt_i, dvdt_j;
+  Vec<D> dudt_i, dudt_j;
+};
+
+// The viscous force of pair (i, j) with kernel gradient dw = grad_i W, for an approaching pair:
+//   a(i) += -m(j) Pi dW,   a(j) -= -m(i) Pi dW,
+//   du(i) -= m(j) dv_a (-Pi dW_a) and du(j) -= m(i) dv_a (-Pi dW_a) for each component a,
+// with dv = v(i) - v(j) (first minus second).
+template <Config C>
+inline ViscousPair<C.dim> art_visc_pair(const ParticleState<C.dim>& s, const Arr<double>& c, int i, int j,
+                                        const double* dw) {
+  constexpr int D = C.dim;
+  ViscousPair<D> t;
+  const double mhsml = (s.hsml(i) + s.hsml(j)) * 0.5;
+  Vec<D> dv;
+  double vr = 0.0;
+  double rr = 0.0;
+  for (int d = 1; d <= D; ++d) {
+    dv(d) = s.vx(d, i) - s.vx(d, j);
+    const double dx = s.x(d, i) - s.x(d, j);
+    vr += dv(d) * dx;
+    rr += dx * dx;
+  }
+  // Only approaching pairs are damped.
+  if (!(vr < 0.0)) return t;
+  t.approaching = true;
+
+  const double pi_ij = artificial_viscosity_pi(mhsml, vr, rr, c(i), c(j), s.rho(i), s.rho(j));
+  for (int d = 1; d <= D; ++d) {
+    const double accel = -(pi_ij * dw[d - 1]);
+    t.dvdt_i(d) = s.mass(j) * accel;
+    t.dvdt_j(d) = -(s.mass(i) * accel);
+    t.dudt_i(d) = -((s.mass(j) * dv(d)) * accel);
+    t.dudt_j(d) = -((s.mass(i) * dv(d)) * accel);
+  }
+  return t;
+}
 
 // Particles 1..n, real and boundary alike. c is the sound speed from the equation of state of
 // the same step. Clears and writes dvxdt and dedt for particles 1..n.
@@ -19,7 +75,6 @@ template <Config C>
 void art_visc(int n, const ParticleState<C.dim>& s, const Arr<double>& c, const PairList<C.dim>& pairs,
               Arr2<double, C.dim>& dvxdt, Arr<double>& dedt) {
   constexpr int D = C.dim;
-  constexpr double guard = sp(0.1f);  // keeps the denominator away from zero at tiny distances
 
   for (int i = 1; i <= n; ++i) {
     for (int d = 1; d <= D; ++d) dvxdt(d, i) = 0.0;
@@ -29,31 +84,13 @@ void art_visc(int n, const ParticleState<C.dim>& s, const Arr<double>& c, const 
   for (int k = 1; k <= pairs.niac; ++k) {
     const int i = pairs.pair_i(k);
     const int j = pairs.pair_j(k);
-    const double mhsml = (s.hsml(i) + s.hsml(j)) * 0.5;
-    Vec<D> dv;
-    double vr = 0.0;
-    double rr = 0.0;
+    const ViscousPair<D> t = art_visc_pair<C>(s, c, i, j, pairs.dwdx.at(k));
+    if (!t.approaching) continue;
     for (int d = 1; d <= D; ++d) {
-      dv(d) = s.vx(d, i) - s.vx(d, j);
-      const double dx = s.x(d, i) - s.x(d, j);
-      vr += dv(d) * dx;
-      rr += dx * dx;
-    }
-    // Only approaching pairs are damped.
-    if (!(vr < 0.0)) continue;
-
-    const double muv = (mhsml * vr) / (rr + ((mhsml * mhsml) * guard) * guard);
-    const double mc = 0.5 * (c(i) + c(j));
-    const double mrho = 0.5 * (s.rho(i) + s.rho(j));
-    const double piv = ((muv - mc) * muv) / mrho;
-
-    const double* dw = pairs.dwdx.at(k);
-    for (int d = 1; d <= D; ++d) {
-      const double h = -(piv * dw[d - 1]);
-      dvxdt(d, i) += s.mass(j) * h;
-      dvxdt(d, j) -= s.mass(i) * h;
-      dedt(i) -= (s.mass(j) * dv(d)) * h;
-      dedt(j) -= (s.mass(i) * dv(d)) * h;
+      dvxdt(d, i) += t.dvdt_i(d);
+      dvxdt(d, j) += t.dvdt_j(d);
+      dedt(i) += t.dudt_i(d);
+      dedt(j) += t.dudt_j(d);
     }
   }
 

@@ -4,9 +4,9 @@
 // with which the integrator moves the particles.
 #pragma once
 
-#include "solver/driver/array.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/support/array.hpp"
 
 namespace tessola {
 

@@ -11,11 +11,12 @@
 // gradient with respect to the position of i.
 #pragma once
 
-#include "solver/driver/array.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/physics/massless_pairs.hpp"
+#include "solver/physics/pair_terms.hpp"
 #include "solver/search/kernel.hpp"
+#include "solver/support/array.hpp"
 
 namespace tessola {
 
@@ -72,9 +73,18 @@ void sum_density(int n, ParticleState<C.dim>& s, const PairList<C.dim>& pairs, D
   }
 }
 
+// Continuity term of one pair: m(j) v_ij . grad_i W for particle i and m(i) v_ij . grad_i W for
+// particle j, with the velocity difference first minus second, v_ij = v(i) - v(j) (method.md,
+// "Density": drho_i/dt = sum_j m_j v_ij . grad_i W_ij). The mirrored gradient and the mirrored
+// velocity difference cancel, so both ends receive a contribution of the same sign.
+template <int D>
+inline PairTerm continuity_term(const double* v_i, const double* v_j, const double* dwdx, double m_i, double m_j) {
+  const double vcc = projected_difference<D>(v_i, v_j, dwdx);
+  return {m_j * vcc, m_i * vcc};
+}
+
 // Continuity density: drhodt(i) = sum over the neighbours j of mass(j) (v(i) - v(j)) . grad_i W
-// for particles 1..n. The velocity difference is first minus second, so both ends of a pair
-// receive a contribution of the same sign and the order within the pair does not matter.
+// for particles 1..n.
 template <Config C>
 void con_density(int n, const ParticleState<C.dim>& s, const PairList<C.dim>& pairs, Arr<double>& drhodt) {
   for (int i = 1; i <= n; ++i) drhodt(i) = 0.0;
@@ -82,13 +92,9 @@ void con_density(int n, const ParticleState<C.dim>& s, const PairList<C.dim>& pa
   for (int k = 1; k <= pairs.niac; ++k) {
     const int i = pairs.pair_i(k);
     const int j = pairs.pair_j(k);
-    double vcc = 0.0;
-    for (int d = 1; d <= C.dim; ++d) {
-      const double dvx = s.vx(d, i) - s.vx(d, j);
-      vcc += dvx * pairs.dwdx(d, k);
-    }
-    drhodt(i) += s.mass(j) * vcc;
-    drhodt(j) += s.mass(i) * vcc;
+    const PairTerm t = continuity_term<C.dim>(s.vx.at(i), s.vx.at(j), pairs.dwdx.at(k), s.mass(i), s.mass(j));
+    drhodt(i) += t.to_i;
+    drhodt(j) += t.to_j;
   }
 }
 

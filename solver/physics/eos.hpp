@@ -1,9 +1,13 @@
-// Equations of state: pressure and sound speed of one particle.
+// Equations of state: pressure and sound speed of one particle, and the phase of the single step
+// that evaluates them for every particle.
 #pragma once
 
 #include <cmath>
+#include <cstdlib>
 
 #include "solver/driver/param.hpp"
+#include "solver/driver/state.hpp"
+#include "solver/support/array.hpp"
 
 namespace tessola {
 
@@ -21,6 +25,22 @@ inline void p_gas(double rho, double u, double& p, double& c) {
 inline void p_art_water(double rho, double& p, double& c) {
   c = sp(0.01f);
   p = (c * c) * rho;
+}
+
+// Pressure (in the state) and sound speed c of particles 1..n, real and boundary alike, from their
+// density and internal energy. The sign of the type marks boundary particles; its magnitude is
+// the material: 1 gas, 2 water. A particle of any other material keeps its previous pressure and
+// sound speed. The forces, the artificial viscosity and the artificial heat of the step read the
+// values written here.
+template <Config C>
+void equation_of_state(int n, ParticleState<C.dim>& s, Arr<double>& c) {
+  for (int i = 1; i <= n; ++i) {
+    switch (std::abs(s.itype(i))) {
+      case 1: p_gas(s.rho(i), s.u(i), s.p(i), c(i)); break;
+      case 2: p_art_water(s.rho(i), s.p(i), c(i)); break;
+      default: break;
+    }
+  }
 }
 
 }  // namespace tessola

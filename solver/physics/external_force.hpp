@@ -12,9 +12,9 @@
 
 #include <cmath>
 
-#include "solver/driver/array.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/support/array.hpp"
 
 namespace tessola {
 
@@ -49,11 +49,11 @@ void ext_force(int n, const ParticleState<C.dim>& s, const PairList<C.dim>& pair
         dx(d) = s.x(d, i) - s.x(d, j);
         rr += dx(d) * dx(d);
       }
-      rr = std::sqrt(rr);
+      const double r = std::sqrt(rr);
       // A real particle exactly on a boundary particle has no direction to be pushed in (and the
       // force would be infinite): the pair is skipped.
-      if (rr == 0.0 || !(rr < rr0)) continue;
-      const double f = (std::pow(rr0 / rr, p1) - std::pow(rr0 / rr, p2)) / (rr * rr);
+      if (r == 0.0 || !(r < rr0)) continue;
+      const double f = (std::pow(rr0 / r, p1) - std::pow(rr0 / r, p2)) / (r * r);
       for (int d = 1; d <= D; ++d) dvxdt(d, i) += (dd * dx(d)) * f;
     }
   }

@@ -1,39 +1,45 @@
 // Smoothing-length update: adapts hsml of the real particles to the flow so that each keeps
 // roughly the same number of neighbours. The rule is chosen by h_update:
-//   0  none;
-//   1  from the particle volume, hsml = 0.8 sqrt(mass / rho);
-//   2  from the velocity divergence, dh/dt = (h / 2) div v, advanced over the time step;
-//   3  two-state, hsml = 0.0025 sqrt(rho0 / rho), rho0 = 1 for the first half of the particles
-//      and 0.25 for the second half (the two gases of the two-dimensional tube).
+//   none        the smoothing lengths stay as they are;
+//   volume      from the particle volume, hsml = 0.8 sqrt(mass / rho);
+//   divergence  from the velocity divergence, dh/dt = (h / 2) div v, advanced over the time step;
+//   two_state   hsml = 0.0025 sqrt(rho0 / rho), rho0 = 1 for the first half of the particles
+//               and 0.25 for the second half (the two gases of the two-dimensional tube).
 // Boundary particles keep the smoothing lengths their boundary routine gave them.
 #pragma once
 
 #include <cmath>
 
-#include "solver/driver/array.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/physics/massless_pairs.hpp"
+#include "solver/physics/pair_terms.hpp"
+#include "solver/support/array.hpp"
 
 namespace tessola {
 
-// Adds the SPH velocity divergence of every pair to both particles:
-//   vcc(i) += m(j)/rho(j) (v(j) - v(i)) . grad_i W,   vcc(j) += m(i)/rho(i) (same product),
-// with the velocity difference second minus first. The caller clears vcc first. Shared by the
-// smoothing-length update and the artificial heat.
+// Velocity-divergence term of one pair: m(j)/rho(j) (v(j) - v(i)) . grad_i W for particle i and
+// m(i)/rho(i) times the same product for particle j, with the velocity difference second minus
+// first (method.md, "Smoothing length": (div v)_i = sum_j (m_j/rho_j) (v_j - v_i) . grad_i W_ij).
+template <int D>
+inline PairTerm divergence_term(const double* v_i, const double* v_j, const double* dwdx, double m_i, double rho_i,
+                                double m_j, double rho_j) {
+  const double dv_dw = projected_difference<D>(v_j, v_i, dwdx);
+  return {m_j * dv_dw / rho_j, m_i * dv_dw / rho_i};
+}
+
+// Adds the velocity divergence of every pair to both particles' entries of vcc. The caller
+// clears vcc first. Shared by the smoothing-length update and the artificial heat.
 template <Config C>
 void add_velocity_divergence(const ParticleState<C.dim>& s, const PairList<C.dim>& pairs, Arr<double>& vcc) {
   for (int k = 1; k <= pairs.niac; ++k) {
     const int i = pairs.pair_i(k);
     const int j = pairs.pair_j(k);
     if (massless_pair<C>(s, i, j)) continue;
-    double hvcc = 0.0;
-    for (int d = 1; d <= C.dim; ++d) {
-      const double dvx = s.vx(d, j) - s.vx(d, i);
-      hvcc += dvx * pairs.dwdx(d, k);
-    }
-    vcc(i) += s.mass(j) * hvcc / s.rho(j);
-    vcc(j) += s.mass(i) * hvcc / s.rho(i);
+    const PairTerm t = divergence_term<C.dim>(s.vx.at(i), s.vx.at(j), pairs.dwdx.at(k), s.mass(i), s.rho(i),
+                                              s.mass(j), s.rho(j));
+    vcc(i) += t.to_i;
+    vcc(j) += t.to_j;
   }
 }
 
@@ -49,15 +55,14 @@ struct HUpgradeWork {
 // entries of the divergence receive is never read.
 template <Config C>
 void h_upgrade(double dt, int ntotal, ParticleState<C.dim>& s, const PairList<C.dim>& pairs, HUpgradeWork& work) {
-  static_assert(C.h_update >= 0 && C.h_update <= 3, "h_update must be 0, 1, 2 or 3");
-  if constexpr (C.h_update == 0) {
+  if constexpr (C.h_update == HUpdate::none) {
     (void)dt, (void)ntotal, (void)s, (void)pairs, (void)work;
     return;
-  } else if constexpr (C.h_update == 1) {
+  } else if constexpr (C.h_update == HUpdate::volume) {
     (void)dt, (void)pairs, (void)work;
     constexpr double factor = sp(0.8f);
     for (int i = 1; i <= ntotal; ++i) s.hsml(i) = factor * std::sqrt(s.mass(i) / s.rho(i));
-  } else if constexpr (C.h_update == 2) {
+  } else if constexpr (C.h_update == HUpdate::divergence) {
     Arr<double>& vcc = work.vcc;
     Arr<double>& dhsml = work.dhsml;
     for (int i = 1; i <= ntotal; ++i) vcc(i) = 0.0;
@@ -70,6 +75,7 @@ void h_upgrade(double dt, int ntotal, ParticleState<C.dim>& s, const PairList<C.
       if (!(advanced <= 0.0)) s.hsml(i) = advanced;
     }
   } else {
+    static_assert(C.h_update == HUpdate::two_state, "h_update names no rule");
     (void)dt, (void)pairs, (void)work;
     constexpr double h0 = sp(0.0025f);  // initial particle spacing of the two-dimensional tube
     const int half = ntotal / 2;

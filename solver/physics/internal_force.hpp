@@ -1,26 +1,25 @@
 // Internal forces: the acceleration from the pressure gradient (plus the viscous stress with
 // physical viscosity), the rate of change of the specific internal energy and the viscous
-// dissipation rate, from the particle state and the interaction-pair list. The equation of state
-// of every particle is evaluated first, so that the pressures and sound speeds read afterwards
-// (here and by the artificial viscosity and heat) belong to the current state.
+// dissipation rate, from the particle state and the interaction-pair list. The pressures are
+// those of the equation of state of the same step (eos.hpp), evaluated before.
 //
 // Sign convention: velocity differences are second minus first, dv = v(j) - v(i), for the pair
 // k with i = pair_i(k), j = pair_j(k); dwdx(., k) is the kernel gradient with respect to the
 // position of i.
 //
-// Two discretisations, chosen by force_form:
-//   1:  a(i) = -sum_j m(j) (p(i) + p(j)) / (rho(i) rho(j)) grad_i W
-//   2:  a(i) = -sum_j m(j) (p(i) / rho(i)^2 + p(j) / rho(j)^2) grad_i W
+// Two discretisations, chosen by force_form (method.md, "Pressure acceleration and energy rate"):
+//   density_product:  a(i) = -sum_j m(j) (p(i) + p(j)) / (rho(i) rho(j)) grad_i W
+//   density_squared:  a(i) = -sum_j m(j) (p(i) / rho(i)^2 + p(j) / rho(j)^2) grad_i W
 // and the same two forms for the viscous stress eta t / rho^2.
+//
+// int_force runs three steps: the strain rates of every particle and their viscous dissipation
+// (with physical viscosity), then the pair forces and the pressure work, then the energy rate.
 #pragma once
 
-#include <cstdlib>
-
-#include "solver/driver/array.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
-#include "solver/physics/eos.hpp"
 #include "solver/physics/massless_pairs.hpp"
+#include "solver/support/array.hpp"
 
 namespace tessola {
 
@@ -33,177 +32,292 @@ struct IntForceWork {
   Arr<double> txx, tyy, tzz, txy, txz, tyz;
 };
 
-// Particles 1..n, real plus boundary. Writes p (in the state) and c for every particle whose
-// type has magnitude 1 (gas) or 2 (water), leaving the others' values as they were; writes
-// dvxdt, tdsdt and dedt for particles 1..n. eta is read only with physical viscosity.
-template <Config C>
-void int_force(int n, ParticleState<C.dim>& s, const Arr<double>& eta, const PairList<C.dim>& pairs, Arr<double>& c,
-               Arr2<double, C.dim>& dvxdt, Arr<double>& tdsdt, Arr<double>& dedt, IntForceWork& work) {
-  static_assert(C.dim >= 1 && C.dim <= 3, "int_force works in 1, 2 or 3 dimensions");
-  static_assert(C.force_form == 1 || C.force_form == 2, "force_form must be 1 or 2");
-  constexpr int D = C.dim;
-  constexpr bool viscous = C.physical_viscosity;
+// Strain-rate components of one particle, or what one pair adds to them; the components beyond
+// the configured dimension stay 0.
+struct Strain {
+  double xx = 0.0, xy = 0.0, xz = 0.0, yy = 0.0, yz = 0.0, zz = 0.0;
+};
+
+template <int D>
+inline Strain strain_of(const IntForceWork& work, int i) {
+  Strain t;
+  t.xx = work.txx(i);
+  if constexpr (D >= 2) {
+    t.xy = work.txy(i);
+    t.yy = work.tyy(i);
+  }
+  if constexpr (D == 3) {
+    t.xz = work.txz(i);
+    t.yz = work.tyz(i);
+    t.zz = work.tzz(i);
+  }
+  return t;
+}
+
+// Strain-rate increments of one pair, dv_a dW_b + dv_b dW_a - 2/3 delta_ab dv . dW, with
+// dv = v(j) - v(i) (second minus first) and dW = grad_i W (method.md, "Physical viscosity").
+template <int D>
+inline Strain strain_rate_increments(const double* dv, const double* dw) {
   constexpr double two_thirds = sp(2.0f / 3.0f);
   static_assert(two_thirds == 0.666666686534881591796875);
+  Strain h;
+  if constexpr (D == 1) {
+    h.xx = two_thirds * (2.0 * dv[0] * dw[0]);
+  } else if constexpr (D == 2) {
+    h.xx = two_thirds * (2.0 * dv[0] * dw[0] - dv[1] * dw[1]);
+    h.xy = dv[0] * dw[1] + dv[1] * dw[0];
+    h.yy = two_thirds * (2.0 * dv[1] * dw[1] - dv[0] * dw[0]);
+  } else {
+    h.xx = two_thirds * (2.0 * dv[0] * dw[0] - dv[1] * dw[1] - dv[2] * dw[2]);
+    h.xy = dv[0] * dw[1] + dv[1] * dw[0];
+    h.xz = dv[0] * dw[2] + dv[2] * dw[0];
+    h.yy = two_thirds * (2.0 * dv[1] * dw[1] - dv[0] * dw[0] - dv[2] * dw[2]);
+    h.yz = dv[1] * dw[2] + dv[2] * dw[1];
+    h.zz = two_thirds * (2.0 * dv[2] * dw[2] - dv[0] * dw[0] - dv[1] * dw[1]);
+  }
+  return h;
+}
 
-  Arr<double>& txx = work.txx;
-  Arr<double>& tyy = work.tyy;
-  Arr<double>& tzz = work.tzz;
-  Arr<double>& txy = work.txy;
-  Arr<double>& txz = work.txz;
-  Arr<double>& tyz = work.tyz;
+// What one pair adds to the strain rates of its two particles: the increments times m(j)/rho(j)
+// for particle i and times m(i)/rho(i) for particle j (the mirrored gradient and the mirrored
+// velocity difference cancel, so both see the same increments):
+//   t_ab(i) = sum_j m(j)/rho(j) (dv_a dW_b + dv_b dW_a - 2/3 delta_ab dv . dW).
+struct StrainPair {
+  Strain to_i;
+  Strain to_j;
+};
 
-  // Step 1. Clear the strain rates and the outputs.
-  for (int i = 1; i <= n; ++i) {
-    if constexpr (viscous) {
-      txx(i) = 0.0;
-      if constexpr (D >= 2) {
-        tyy(i) = 0.0;
-        txy(i) = 0.0;
-      }
-      if constexpr (D == 3) {
-        tzz(i) = 0.0;
-        txz(i) = 0.0;
-        tyz(i) = 0.0;
-      }
+template <int D>
+inline StrainPair strain_rate_pair(const double* v_i, const double* v_j, const double* dw, double m_i, double rho_i,
+                                   double m_j, double rho_j) {
+  double dv[D];
+  for (int d = 0; d < D; ++d) dv[d] = v_j[d] - v_i[d];
+  const Strain h = strain_rate_increments<D>(dv, dw);
+  auto share = [&h](double m, double rho) {
+    Strain t;
+    t.xx = m * h.xx / rho;
+    if constexpr (D >= 2) {
+      t.xy = m * h.xy / rho;
+      t.yy = m * h.yy / rho;
     }
-    tdsdt(i) = 0.0;
+    if constexpr (D == 3) {
+      t.xz = m * h.xz / rho;
+      t.yz = m * h.yz / rho;
+      t.zz = m * h.zz / rho;
+    }
+    return t;
+  };
+  return {share(m_j, rho_j), share(m_i, rho_i)};
+}
+
+// Viscous dissipation rate of one particle, eta/(2 rho) t:t (tdsdt; method.md, "Physical
+// viscosity").
+template <int D>
+inline double dissipation_rate(double eta, double rho, const Strain& t) {
+  double tt;
+  if constexpr (D == 1) {
+    tt = t.xx * t.xx;
+  } else if constexpr (D == 2) {
+    tt = t.xx * t.xx + 2.0 * t.xy * t.xy + t.yy * t.yy;
+  } else {
+    tt = t.xx * t.xx + 2.0 * t.xy * t.xy + 2.0 * t.xz * t.xz + t.yy * t.yy + 2.0 * t.yz * t.yz + t.zz * t.zz;
+  }
+  return ((0.5 * eta) / rho) * tt;
+}
+
+// Pressure term of a pair in the density_product form: p(i) + p(j). The whole pair force of this form is
+// divided by rho(i) rho(j) afterwards.
+inline double pressure_sum(double p_i, double p_j) { return p_i + p_j; }
+
+// Pressure term of a pair in the density_squared form: p(i) / rho(i)^2 + p(j) / rho(j)^2.
+inline double pressure_over_density_squared(double p_i, double rho_i, double p_j, double rho_j) {
+  return p_i / (rho_i * rho_i) + p_j / (rho_j * rho_j);
+}
+
+template <Config C>
+inline double pressure_term(double p_i, double rho_i, double p_j, double rho_j) {
+  if constexpr (C.force_form == ForceForm::density_product) {
+    (void)rho_i, (void)rho_j;
+    return pressure_sum(p_i, p_j);
+  } else {
+    return pressure_over_density_squared(p_i, rho_i, p_j, rho_j);
+  }
+}
+
+// One component S_ab of the viscous stress of a pair: eta t_ab of both particles, over rho^2 in
+// the density_squared form (the counterpart of the pressure term).
+template <Config C>
+inline double viscous_stress(double eta_i, double t_i, double rho_i, double eta_j, double t_j, double rho_j) {
+  if constexpr (C.force_form == ForceForm::density_product) {
+    (void)rho_i, (void)rho_j;
+    return eta_i * t_i + eta_j * t_j;
+  } else {
+    return eta_i * t_i / (rho_i * rho_i) + eta_j * t_j / (rho_j * rho_j);
+  }
+}
+
+// Viscous term of each component a of a pair's force: sum over b of S_ab dW_b.
+template <Config C>
+inline Vec<C.dim> viscous_force_term(double eta_i, const Strain& t_i, double rho_i, double eta_j, const Strain& t_j,
+                                     double rho_j, const double* dw) {
+  auto stress = [&](double Strain::*component) {
+    return viscous_stress<C>(eta_i, t_i.*component, rho_i, eta_j, t_j.*component, rho_j);
+  };
+  Vec<C.dim> term;
+  if constexpr (C.dim == 1) {
+    term(1) = stress(&Strain::xx) * dw[0];
+  } else if constexpr (C.dim == 2) {
+    const double sxx = stress(&Strain::xx), sxy = stress(&Strain::xy), syy = stress(&Strain::yy);
+    term(1) = sxx * dw[0] + sxy * dw[1];
+    term(2) = sxy * dw[0] + syy * dw[1];
+  } else {
+    const double sxx = stress(&Strain::xx), sxy = stress(&Strain::xy), sxz = stress(&Strain::xz);
+    const double syy = stress(&Strain::yy), syz = stress(&Strain::yz), szz = stress(&Strain::zz);
+    term(1) = sxx * dw[0] + sxy * dw[1] + sxz * dw[2];
+    term(2) = sxy * dw[0] + syy * dw[1] + syz * dw[2];
+    term(3) = sxz * dw[0] + syz * dw[1] + szz * dw[2];
+  }
+  return term;
+}
+
+// What one pair adds to the accelerations and energy rates of its two particles. The energy
+// rates are the pressure work before the halving of the last step of int_force.
+template <int D>
+struct ForcePair {
+  Vec<D> dvdt_i, dvdt_j;
+  double dudt_i = 0.0, dudt_j = 0.0;
+};
+
+// The force of pair (i, j) with kernel gradient dw = grad_i W: per component the pressure term
+// times -dW, plus the viscous term (with physical viscosity), divided by rho(i) rho(j) in the
+// density_product form;
+// m(j) times it for particle i, minus m(i) times it for particle j. The pressure work is the
+// pressure part projected onto dv = v(j) - v(i) (second minus first):
+//   du(i) = m(j) sum_a dv_a (-P dW_a),   du(j) = m(i) times the same sum.
+template <Config C>
+inline ForcePair<C.dim> internal_force_pair(const ParticleState<C.dim>& s, int i, int j, const double* dw,
+                                            [[maybe_unused]] const Vec<C.dim>& viscous) {
+  constexpr int D = C.dim;
+  const double rhoij = 1.0 / (s.rho(i) * s.rho(j));
+  const double pij = pressure_term<C>(s.p(i), s.rho(i), s.p(j), s.rho(j));
+  ForcePair<D> f;
+  double pressure_work = 0.0;
+  for (int d = 1; d <= D; ++d) {
+    double accel = -pij * dw[d - 1];
+    // The energy exchange takes the pressure term alone.
+    pressure_work += (s.vx(d, j) - s.vx(d, i)) * accel;
+    if constexpr (C.physical_viscosity) accel += viscous(d);
+    if constexpr (C.force_form == ForceForm::density_product) accel = accel * rhoij;
+    f.dvdt_i(d) = s.mass(j) * accel;
+    f.dvdt_j(d) = -(s.mass(i) * accel);
+  }
+  if constexpr (C.force_form == ForceForm::density_product) pressure_work = pressure_work * rhoij;
+  f.dudt_i = s.mass(j) * pressure_work;
+  f.dudt_j = s.mass(i) * pressure_work;
+  return f;
+}
+
+// Shear strain rates of particles 1..n from every pair whatever the particle types.
+template <Config C>
+void strain_rates(int n, const ParticleState<C.dim>& s, const PairList<C.dim>& pairs, IntForceWork& work) {
+  constexpr int D = C.dim;
+  for (int i = 1; i <= n; ++i) {
+    work.txx(i) = 0.0;
+    if constexpr (D >= 2) {
+      work.tyy(i) = 0.0;
+      work.txy(i) = 0.0;
+    }
+    if constexpr (D == 3) {
+      work.tzz(i) = 0.0;
+      work.txz(i) = 0.0;
+      work.tyz(i) = 0.0;
+    }
+  }
+  for (int k = 1; k <= pairs.niac; ++k) {
+    const int i = pairs.pair_i(k);
+    const int j = pairs.pair_j(k);
+    if (massless_pair<C>(s, i, j)) continue;
+    const StrainPair t =
+        strain_rate_pair<D>(s.vx.at(i), s.vx.at(j), pairs.dwdx.at(k), s.mass(i), s.rho(i), s.mass(j), s.rho(j));
+    work.txx(i) += t.to_i.xx;
+    work.txx(j) += t.to_j.xx;
+    if constexpr (D >= 2) {
+      work.txy(i) += t.to_i.xy;
+      work.txy(j) += t.to_j.xy;
+      work.tyy(i) += t.to_i.yy;
+      work.tyy(j) += t.to_j.yy;
+    }
+    if constexpr (D == 3) {
+      work.txz(i) += t.to_i.xz;
+      work.txz(j) += t.to_j.xz;
+      work.tyz(i) += t.to_i.yz;
+      work.tyz(j) += t.to_j.yz;
+      work.tzz(i) += t.to_i.zz;
+      work.tzz(j) += t.to_j.zz;
+    }
+  }
+}
+
+// Viscous dissipation rate of particles 1..n from their strain rates.
+template <Config C>
+void viscous_dissipation(int n, const ParticleState<C.dim>& s, const Arr<double>& eta, const IntForceWork& work,
+                         Arr<double>& tdsdt) {
+  for (int i = 1; i <= n; ++i) tdsdt(i) = dissipation_rate<C.dim>(eta(i), s.rho(i), strain_of<C.dim>(work, i));
+}
+
+// Clears and sums the pair forces (dvxdt) and the pressure work (dedt) of particles 1..n. A pair
+// of two boundary particles (both types zero or negative) does not interact.
+template <Config C>
+void pair_forces(int n, const ParticleState<C.dim>& s, [[maybe_unused]] const Arr<double>& eta,
+                 const PairList<C.dim>& pairs, [[maybe_unused]] const IntForceWork& work, Arr2<double, C.dim>& dvxdt,
+                 Arr<double>& dedt) {
+  constexpr int D = C.dim;
+  for (int i = 1; i <= n; ++i) {
     dedt(i) = 0.0;
     for (int d = 1; d <= D; ++d) dvxdt(d, i) = 0.0;
   }
-
-  // Step 2. Shear strain rates, from every pair whatever the particle types:
-  // t_ab = sum_j m(j)/rho(j) (dv_a dW_b + dv_b dW_a - 2/3 delta_ab dv . dW).
-  if constexpr (viscous) {
-    for (int k = 1; k <= pairs.niac; ++k) {
-      const int i = pairs.pair_i(k);
-      const int j = pairs.pair_j(k);
-      if (massless_pair<C>(s, i, j)) continue;
-      Vec<D> dv;
-      for (int d = 1; d <= D; ++d) dv(d) = s.vx(d, j) - s.vx(d, i);
-      const double* dw = pairs.dwdx.at(k);
-      // Adds one increment to both particles' entries of a strain-rate component.
-      auto add = [&](Arr<double>& t, double h) {
-        t(i) += s.mass(j) * h / s.rho(j);
-        t(j) += s.mass(i) * h / s.rho(i);
-      };
-      if constexpr (D == 1) {
-        double hxx = 2.0 * dv(1) * dw[0];
-        hxx = two_thirds * hxx;
-        add(txx, hxx);
-      } else if constexpr (D == 2) {
-        double hxx = 2.0 * dv(1) * dw[0] - dv(2) * dw[1];
-        const double hxy = dv(1) * dw[1] + dv(2) * dw[0];
-        double hyy = 2.0 * dv(2) * dw[1] - dv(1) * dw[0];
-        hxx = two_thirds * hxx;
-        hyy = two_thirds * hyy;
-        add(txx, hxx);
-        add(txy, hxy);
-        add(tyy, hyy);
-      } else {
-        double hxx = 2.0 * dv(1) * dw[0] - dv(2) * dw[1] - dv(3) * dw[2];
-        const double hxy = dv(1) * dw[1] + dv(2) * dw[0];
-        const double hxz = dv(1) * dw[2] + dv(3) * dw[0];
-        double hyy = 2.0 * dv(2) * dw[1] - dv(1) * dw[0] - dv(3) * dw[2];
-        const double hyz = dv(2) * dw[2] + dv(3) * dw[1];
-        double hzz = 2.0 * dv(3) * dw[2] - dv(1) * dw[0] - dv(2) * dw[1];
-        hxx = two_thirds * hxx;
-        hyy = two_thirds * hyy;
-        hzz = two_thirds * hzz;
-        add(txx, hxx);
-        add(txy, hxy);
-        add(txz, hxz);
-        add(tyy, hyy);
-        add(tyz, hyz);
-        add(tzz, hzz);
-      }
-    }
-  }
-
-  // Step 3. Per particle: viscous dissipation eta/(2 rho) t:t, then the equation of state.
-  for (int i = 1; i <= n; ++i) {
-    if constexpr (viscous) {
-      double tt;
-      if constexpr (D == 1) {
-        tt = txx(i) * txx(i);
-      } else if constexpr (D == 2) {
-        tt = txx(i) * txx(i) + 2.0 * txy(i) * txy(i) + tyy(i) * tyy(i);
-      } else {
-        tt = txx(i) * txx(i) + 2.0 * txy(i) * txy(i) + 2.0 * txz(i) * txz(i) + tyy(i) * tyy(i) +
-             2.0 * tyz(i) * tyz(i) + tzz(i) * tzz(i);
-      }
-      tdsdt(i) = ((0.5 * eta(i)) / s.rho(i)) * tt;
-    }
-    // The sign of the type marks boundary particles; its magnitude is the material. Any other
-    // material keeps its previous pressure and sound speed.
-    switch (std::abs(s.itype(i))) {
-      case 1: p_gas(s.rho(i), s.u(i), s.p(i), c(i)); break;
-      case 2: p_art_water(s.rho(i), s.p(i), c(i)); break;
-      default: break;
-    }
-  }
-
-  // Step 4. Pair forces and energy exchange. A pair of two boundary particles (both types zero
-  // or negative) does not interact.
   for (int k = 1; k <= pairs.niac; ++k) {
     const int i = pairs.pair_i(k);
     const int j = pairs.pair_j(k);
     if (!(s.itype(i) > 0 || s.itype(j) > 0)) continue;
     if (massless_pair<C>(s, i, j)) continue;
-
     const double* dw = pairs.dwdx.at(k);
-    double he = 0.0;
-    const double rhoij = 1.0 / (s.rho(i) * s.rho(j));
-
-    // Pressure factor of the pair, common to every component.
-    double pij;
-    if constexpr (C.force_form == 1) {
-      pij = s.p(i) + s.p(j);
-    } else {
-      pij = s.p(i) / (s.rho(i) * s.rho(i)) + s.p(j) / (s.rho(j) * s.rho(j));
+    Vec<D> viscous;
+    if constexpr (C.physical_viscosity) {
+      viscous = viscous_force_term<C>(eta(i), strain_of<D>(work, i), s.rho(i), eta(j), strain_of<D>(work, j), s.rho(j),
+                                      dw);
     }
-
-    // Viscous stress term of each component: sum over b of S(ab) dW(b), where S(ab) is eta t(ab)
-    // of both particles (over rho^2 in form 2).
-    [[maybe_unused]] Vec<D> viscous_term;
-    if constexpr (viscous) {
-      auto stress = [&](const Arr<double>& t) {
-        if constexpr (C.force_form == 1) {
-          return eta(i) * t(i) + eta(j) * t(j);
-        } else {
-          return eta(i) * t(i) / (s.rho(i) * s.rho(i)) + eta(j) * t(j) / (s.rho(j) * s.rho(j));
-        }
-      };
-      if constexpr (D == 1) {
-        viscous_term(1) = stress(txx) * dw[0];
-      } else if constexpr (D == 2) {
-        const double sxx = stress(txx), sxy = stress(txy), syy = stress(tyy);
-        viscous_term(1) = sxx * dw[0] + sxy * dw[1];
-        viscous_term(2) = sxy * dw[0] + syy * dw[1];
-      } else {
-        const double sxx = stress(txx), sxy = stress(txy), sxz = stress(txz);
-        const double syy = stress(tyy), syz = stress(tyz), szz = stress(tzz);
-        viscous_term(1) = sxx * dw[0] + sxy * dw[1] + sxz * dw[2];
-        viscous_term(2) = sxy * dw[0] + syy * dw[1] + syz * dw[2];
-        viscous_term(3) = sxz * dw[0] + syz * dw[1] + szz * dw[2];
-      }
-    }
-
+    const ForcePair<D> f = internal_force_pair<C>(s, i, j, dw, viscous);
     for (int d = 1; d <= D; ++d) {
-      double h = -pij * dw[d - 1];
-      // The energy exchange takes the pressure term alone.
-      he += (s.vx(d, j) - s.vx(d, i)) * h;
-      if constexpr (viscous) h += viscous_term(d);
-      if constexpr (C.force_form == 1) h = h * rhoij;
-      dvxdt(d, i) += s.mass(j) * h;
-      dvxdt(d, j) -= s.mass(i) * h;
+      dvxdt(d, i) += f.dvdt_i(d);
+      dvxdt(d, j) += f.dvdt_j(d);
     }
-    if constexpr (C.force_form == 1) he = he * rhoij;
-    dedt(i) += s.mass(j) * he;
-    dedt(j) += s.mass(i) * he;
+    dedt(i) += f.dudt_i;
+    dedt(j) += f.dudt_j;
+  }
+}
+
+// Particles 1..n, real plus boundary, with the pressures of the equation of state. Writes dvxdt,
+// tdsdt and dedt for particles 1..n; eta is read only with physical viscosity.
+template <Config C>
+void int_force(int n, const ParticleState<C.dim>& s, const Arr<double>& eta, const PairList<C.dim>& pairs,
+               Arr2<double, C.dim>& dvxdt, Arr<double>& tdsdt, Arr<double>& dedt, IntForceWork& work) {
+  static_assert(C.dim >= 1 && C.dim <= 3, "int_force works in 1, 2 or 3 dimensions");
+  static_assert(C.force_form == ForceForm::density_product || C.force_form == ForceForm::density_squared,
+                "force_form must be density_product or density_squared");
+
+  // Strain rates and viscous dissipation.
+  if constexpr (C.physical_viscosity) {
+    strain_rates<C>(n, s, pairs, work);
+    viscous_dissipation<C>(n, s, eta, work, tdsdt);
+  } else {
+    for (int i = 1; i <= n; ++i) tdsdt(i) = 0.0;
   }
 
-  // Step 5. Energy rate: dissipation plus half the pressure work of the pairs.
+  // Pressure (and viscous) forces and the pressure work of the pairs.
+  pair_forces<C>(n, s, eta, pairs, work, dvxdt, dedt);
+
+  // Energy rate: dissipation plus half the pressure work of the pairs.
   for (int i = 1; i <= n; ++i) dedt(i) = tdsdt(i) + 0.5 * dedt(i);
 }
 

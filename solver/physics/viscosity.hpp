@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 
-#include "solver/driver/array.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/support/array.hpp"
 
 namespace tessola {
 

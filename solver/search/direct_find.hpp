@@ -3,11 +3,12 @@
 
 #include <cmath>
 
-#include "solver/driver/array.hpp"
-#include "solver/driver/fatal.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/search/kernel.hpp"
+#include "solver/search/pair_append.hpp"
 #include "solver/search/pair_statistics.hpp"
+#include "solver/support/array.hpp"
+#include "solver/support/fatal.hpp"
 
 namespace tessola {
 
@@ -15,11 +16,10 @@ namespace tessola {
 // r is below support_scale times the mean smoothing length (hsml(i) + hsml(j)) · 0.5. The test
 // is strict and is made on r itself, not on its square. Pairs are stored in lexicographic order
 // of (i, j), with the kernel evaluated at the mean smoothing length; dx = x(i) − x(j).
-// countiac(i) counts the pairs of particle i. Statistics: pair_statistics. The list holds
-// max_interaction pairs; one more accepted pair stops the program.
+// countiac(i) counts the pairs of particle i. The list holds max_interaction pairs; one more
+// accepted pair stops the program.
 template <Config C>
-void direct_find(int current_step, int n, const Arr<double>& hsml, const Arr2<double, C.dim>& x,
-                 PairList<C.dim>& pairs) {
+void find_direct_pairs(int n, const Arr<double>& hsml, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs) {
   constexpr int D = C.dim;
   const double scale_k = C.support_scale();
   if (n > 0) {
@@ -38,36 +38,26 @@ void direct_find(int current_step, int n, const Arr<double>& hsml, const Arr2<do
     const double* xi = xs + static_cast<long>(i - 1) * D;
     const double hi = hs[i - 1];
     for (int j = i + 1; j <= n; ++j) {
-      const double* xj = xs + static_cast<long>(j - 1) * D;
       Vec<D> dxiac;
-      dxiac(1) = xi[0] - xj[0];
-      double driac = dxiac(1) * dxiac(1);
-      for (int d = 2; d <= D; ++d) {
-        dxiac(d) = xi[d - 1] - xj[d - 1];
-        driac = driac + dxiac(d) * dxiac(d);
-      }
+      const double driac = separation<D>(xi, xs + static_cast<long>(j - 1) * D, dxiac);
       const double mhsml = (hi + hs[j - 1]) * 0.5;
       const double r = std::sqrt(driac);
       if (r < scale_k * mhsml) {
-        if (niac == C.max_interaction) {
-          pairs.niac = niac;
-          fatal(" >>> ERROR <<< : Too many interactions");
-        }
-        niac = niac + 1;
-        pairs.pair_i(niac) = i;
-        pairs.pair_j(niac) = j;
-        countiac[i - 1] += 1;
-        countiac[j - 1] += 1;
-        Vec<D> tdwdx;
-        kernel<C>(r, dxiac, mhsml, pairs.w(niac), tdwdx);
-        double* g = pairs.dwdx.at(niac);
-        for (int d = 1; d <= D; ++d) g[d - 1] = tdwdx(d);
+        append_pair<C>(pairs, niac, countiac, i, j, " >>> ERROR <<< : Too many interactions",
+                       [&](double& w, Vec<D>& tdwdx) { kernel<C>(r, dxiac, mhsml, w, tdwdx); });
       }
     }
   }
   pairs.niac = niac;
+}
 
-  pair_statistics<C>(current_step, n, niac, pairs.countiac);
+// The direct search of the configuration (pair_search = direct_find): the pair list, then the
+// statistics of its counts every status_interval steps.
+template <Config C>
+void direct_find(int current_step, int n, const Arr<double>& hsml, const Arr2<double, C.dim>& x,
+                 PairList<C.dim>& pairs) {
+  find_direct_pairs<C>(n, hsml, x, pairs);
+  pair_statistics<C>(current_step, n, pairs.niac, pairs.countiac);
 }
 
 }  // namespace tessola

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "solver/driver/array.hpp"
-#include "solver/driver/console.hpp"
-#include "solver/driver/fatal.hpp"
 #include "solver/search/init_grid.hpp"
+#include "solver/support/array.hpp"
+#include "solver/support/console.hpp"
+#include "solver/support/fatal.hpp"
 
 namespace tessola {
 

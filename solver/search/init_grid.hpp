@@ -8,8 +8,8 @@
 
 #include <cmath>
 
-#include "solver/driver/array.hpp"
 #include "solver/driver/param.hpp"
+#include "solver/support/array.hpp"
 
 namespace tessola {
 
@@ -88,15 +88,14 @@ void init_grid(int n, double hsml, CellGrid& grid, IVec<C.dim>& ngridx, IVec<C.d
   using grid_detail::min_int;
   using grid_detail::truncate;
 
-  // 1.-4. Capacity and range.
-  int ngrid[3] = {1, 1, 1};
+  // The range and its extent.
   for (int d = 1; d <= D; ++d) {
     maxgridx(d) = grid_upper;
     mingridx(d) = grid_lower;
   }
   for (int d = 1; d <= D; ++d) dgeomx(d) = maxgridx(d) - mingridx(d);
 
-  // 5. Number of cells, in double precision.
+  // The number of cells, in double precision.
   const double dn = static_cast<double>(n);
   if constexpr (D == 1) {
     ngridx(1) = min_int(truncate(dn / grid_particles_per_cell) + 1, grid_maxng[0]);
@@ -114,11 +113,12 @@ void init_grid(int n, double hsml, CellGrid& grid, IVec<C.dim>& ngridx, IVec<C.d
     ngridx(3) = min_int(truncate(static_cast<double>(ngridx(1)) * dgeomx(3) / dgeomx(1)) + 1, grid_maxng[2]);
   }
 
-  // 6. The smoothing length in cells; the cell count passes through single precision (exact).
+  // The smoothing length in cells; the cell count passes through single precision (exact).
   for (int d = 1; d <= D; ++d)
     ghsmlx(d) = truncate(static_cast<double>(static_cast<float>(ngridx(d))) * hsml / dgeomx(d)) + 1;
 
-  // 7.-8. Clear the cells in use.
+  // Clear the cells in use.
+  int ngrid[3] = {1, 1, 1};
   for (int d = 1; d <= D; ++d) ngrid[d - 1] = ngridx(d);
   for (int k = 1; k <= ngrid[2]; ++k)
     for (int j = 1; j <= ngrid[1]; ++j)

@@ -1,7 +1,8 @@
 // The smoothing kernel W of one particle pair and its gradient.
 //
-// kernel_type (param.hpp) selects the function: 1 the cubic B-spline (support 2 h), 2 the
-// Gaussian (support 3 h, cut off there), 3 the quintic spline (support 3 h). The pair searches
+// kernel_type (param.hpp) selects the function: cubic_spline the cubic B-spline (support 2 h),
+// gaussian the Gaussian (support 3 h, cut off there), quintic_spline the quintic spline (support
+// 3 h). The pair searches
 // use the same support radius, Config::support_scale(), as their cut-off.
 //
 // Arithmetic is reproduced to the bit: the constants are single-precision numbers widened to
@@ -12,10 +13,10 @@
 
 #include <cmath>
 
-#include "solver/driver/array.hpp"
-#include "solver/driver/console.hpp"
-#include "solver/driver/fatal.hpp"
 #include "solver/driver/param.hpp"
+#include "solver/support/array.hpp"
+#include "solver/support/console.hpp"
+#include "solver/support/fatal.hpp"
 
 namespace tessola {
 
@@ -36,7 +37,7 @@ static_assert(pi_7 == 21.991149187088013 && pi_2 == 6.2831854820251465 && pi_478
 // kernel_type, which gives zero) has no dimension test.
 template <Config C>
 constexpr bool kernel_dimension_ok() {
-  const bool spline = C.kernel_type == 1 || C.kernel_type == 3;
+  const bool spline = C.kernel_type == KernelType::cubic_spline || C.kernel_type == KernelType::quintic_spline;
   return !spline || (C.dim >= 1 && C.dim <= 3);
 }
 
@@ -52,11 +53,11 @@ constexpr bool kernel_dimension_ok() {
 template <Config C>
 double kernel_factor(double hsml) {
   using namespace kernel_constants;
-  if constexpr (C.kernel_type == 1) {
+  if constexpr (C.kernel_type == KernelType::cubic_spline) {
     if constexpr (C.dim == 1) return 1.0 / hsml;
     if constexpr (C.dim == 2) return 15.0 / (pi_7 * hsml * hsml);
     if constexpr (C.dim == 3) return 3.0 / (pi_2 * hsml * hsml * hsml);
-  } else if constexpr (C.kernel_type == 2) {
+  } else if constexpr (C.kernel_type == KernelType::gaussian) {
     if constexpr (C.dim == 1) return 1.0 / (hsml * std::sqrt(pi));
     if constexpr (C.dim == 2) return 1.0 / ((hsml * hsml) * pi);
     if constexpr (C.dim == 3) return 1.0 / ((hsml * hsml * hsml) * (pi * std::sqrt(pi)));
@@ -68,7 +69,7 @@ double kernel_factor(double hsml) {
       for (int d = (C.dim % 2 == 1) ? 3 : 4; d <= C.dim; d += 2) pid = pid * pi;
       return 1.0 / (hd * pid);
     }
-  } else if constexpr (C.kernel_type == 3) {
+  } else if constexpr (C.kernel_type == KernelType::quintic_spline) {
     if constexpr (C.dim == 1) return 1.0 / (120.0 * hsml);
     if constexpr (C.dim == 2) return 7.0 / (pi_478 * hsml * hsml);
     if constexpr (C.dim == 3) return 1.0 / (pi_120 * hsml * hsml * hsml);
@@ -89,7 +90,7 @@ inline void kernel_with_factor(double r, const Vec<C.dim>& dx, double hsml, doub
   w = 0.0;
   for (int d = 1; d <= D; ++d) dwdx(d) = 0.0;
 
-  if constexpr (C.kernel_type == 1) {
+  if constexpr (C.kernel_type == KernelType::cubic_spline) {
     if (q >= 0.0 && q <= 1.0) {
       w = factor * ((kernel_constants::two_thirds - q * q) + q * q * q * 0.5);
       for (int d = 1; d <= D; ++d) dwdx(d) = factor * (-2.0 + 1.5 * q) / (hsml * hsml) * dx(d);
@@ -98,12 +99,12 @@ inline void kernel_with_factor(double r, const Vec<C.dim>& dx, double hsml, doub
       w = factor / 6.0 * (t * t * t);
       for (int d = 1; d <= D; ++d) dwdx(d) = -(factor / 6.0 * 3.0 * (t * t) / hsml) * (dx(d) / r);
     }
-  } else if constexpr (C.kernel_type == 2) {
+  } else if constexpr (C.kernel_type == KernelType::gaussian) {
     if (q >= 0.0 && q <= 3.0) {
       w = factor * std::exp(-(q * q));
       for (int d = 1; d <= D; ++d) dwdx(d) = w * (-2.0 * dx(d) / hsml / hsml);
     }
-  } else if constexpr (C.kernel_type == 3) {
+  } else if constexpr (C.kernel_type == KernelType::quintic_spline) {
     if (q >= 0.0 && q <= 1.0) {
       const double a = 3.0 - q, b = 2.0 - q, c = 1.0 - q;
       w = factor * ((a * a * a * a * a - 6.0 * (b * b * b * b * b)) + 15.0 * (c * c * c * c * c));

@@ -29,13 +29,14 @@
 #include <cstdint>
 #include <limits>
 
-#include "solver/driver/array.hpp"
-#include "solver/driver/fatal.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/search/grid_geom.hpp"
 #include "solver/search/init_grid.hpp"
 #include "solver/search/kernel.hpp"
+#include "solver/search/pair_append.hpp"
 #include "solver/search/pair_statistics.hpp"
+#include "solver/support/array.hpp"
+#include "solver/support/fatal.hpp"
 
 namespace tessola {
 
@@ -271,37 +272,24 @@ void find_pairs(int n, double h1, double cut, const Arr2<double, C.dim>& x, Pair
     sort_keys(found, nfound);
     for (int a = 0; a < nfound; ++a) {
       const int j = partner_of(found[a]);
-      const double* xj = xs + static_cast<long>(j - 1) * D;
       Vec<D> dx;
-      dx(1) = xi[0] - xj[0];
-      double rr = dx(1) * dx(1);
-      for (int d = 2; d <= D; ++d) {
-        dx(d) = xi[d - 1] - xj[d - 1];
-        rr = rr + dx(d) * dx(d);
-      }
-      const double r = std::sqrt(rr);
-      if (niac == C.max_interaction) {
-        pairs.niac = niac;
-        fatal(" >>> Error <<< : too many interactions");
-      }
-      niac = niac + 1;
-      pairs.pair_i(niac) = i;
-      pairs.pair_j(niac) = j;
-      countiac[i - 1] += 1;
-      countiac[j - 1] += 1;
-      Vec<D> tdwdx;
-      kernel_with_factor<C>(r, dx, h1, factor, pairs.w(niac), tdwdx);
-      double* gw = pairs.dwdx.at(niac);
-      for (int d = 1; d <= D; ++d) gw[d - 1] = tdwdx(d);
+      const double r = std::sqrt(separation<D>(xi, xs + static_cast<long>(j - 1) * D, dx));
+      append_pair<C>(pairs, niac, countiac, i, j, " >>> Error <<< : too many interactions",
+                     [&](double& w, Vec<D>& tdwdx) { kernel_with_factor<C>(r, dx, h1, factor, w, tdwdx); });
     }
   }
   pairs.niac = niac;
 }
 
-// The search behind link_list and tree_search.
+}  // namespace search_detail
+
+// Builds the pair list of particles 1..n with the background grid (see the top of this file):
+// the search behind link_list and tree_search. Only hsml(1) is read. The grid storage g is the
+// caller's. The list holds max_interaction pairs; one more accepted pair stops the program.
 template <Config C>
-void grid_search(int current_step, int n, const Arr<double>& hsml, const Arr2<double, C.dim>& x,
-                 PairList<C.dim>& pairs, SearchGrid<C.dim>& g) {
+void find_grid_pairs(int n, const Arr<double>& hsml, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
+                     SearchGrid<C.dim>& g) {
+  using namespace search_detail;
   hsml.require(1);
   if (n > 0) {
     x.require(n);
@@ -319,19 +307,15 @@ void grid_search(int current_step, int n, const Arr<double>& hsml, const Arr2<do
     build_fine_cells<C>(n, cut, x, g, lo, hi);
     find_pairs<C>(n, h1, cut, x, pairs, g);
   }
-
-  pair_statistics<C>(current_step, n, pairs.niac, pairs.countiac);
 }
 
-}  // namespace search_detail
-
-// Builds the pair list of particles 1..n with the background grid (see the top of this file).
-// Only hsml(1) is read. The grid storage g is the caller's. The list holds max_interaction
-// pairs; one more accepted pair stops the program.
+// The linked-list search (pair_search = link_list): the pair list of find_grid_pairs, then the
+// statistics of its counts every status_interval steps.
 template <Config C>
 void link_list(int current_step, int n, const Arr<double>& hsml, const Arr2<double, C.dim>& x,
                PairList<C.dim>& pairs, SearchGrid<C.dim>& grid) {
-  search_detail::grid_search<C>(current_step, n, hsml, x, pairs, grid);
+  find_grid_pairs<C>(n, hsml, x, pairs, grid);
+  pair_statistics<C>(current_step, n, pairs.niac, pairs.countiac);
 }
 
 }  // namespace tessola

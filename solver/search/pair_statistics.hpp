@@ -1,9 +1,9 @@
 // Statistics of the pair counts, printed by every pair search every status_interval steps.
 #pragma once
 
-#include "solver/driver/array.hpp"
-#include "solver/driver/console.hpp"
 #include "solver/driver/param.hpp"
+#include "solver/support/array.hpp"
+#include "solver/support/console.hpp"
 
 namespace tessola {
 

@@ -18,8 +18,9 @@ using testing::lines_of;
 using testing::read_file;
 using testing::RunDirectory;
 
-constexpr double wx = double(0.4f);
-constexpr double wy = double(0.0125f);
+constexpr double wx = tube::wall_x;
+constexpr double wy = tube::wall_y;
+static_assert(wx == double(0.4f) && wy == double(0.0125f));
 
 struct Tube {
   ParticleState<2> s = make_state<delivered>();
@@ -27,23 +28,14 @@ struct Tube {
   Tube() { shock_tube_2d<delivered>(s, ntotal); }
 };
 
-int ghosts_of(Tube& t, int step = 1) {
-  int nvirt = 0;
-  ConsoleCapture quiet;
-  ghost_part<delivered>(step, t.ntotal, nvirt, t.s);
-  return nvirt;
-}
-
 TEST(GhostPart, CountsOfTheInitialTube) {
-  RunDirectory dir;
   Tube t;
-  EXPECT_EQ(ghosts_of(t), 2016);
+  EXPECT_EQ(build_ghosts<delivered>(t.ntotal, t.s), 2016);
   for (int i = 1; i <= t.ntotal; ++i) t.s.hsml(i) = 0.005;
-  EXPECT_EQ(ghosts_of(t), 4128);
+  EXPECT_EQ(build_ghosts<delivered>(t.ntotal, t.s), 4128);
 }
 
 TEST(GhostPart, CornerParticleGetsThreeMirrorsInOrder) {
-  RunDirectory dir;
   auto s = make_state<delivered>();
   s.x(1, 1) = -0.39875;
   s.x(2, 1) = -0.01125;
@@ -55,10 +47,7 @@ TEST(GhostPart, CornerParticleGetsThreeMirrorsInOrder) {
   s.u(1) = 4;
   s.itype(1) = 1;
   s.p(2) = 7.5;  // a ghost slot's pressure is left alone
-  int nvirt = 5;  // the incoming count is not read
-  ConsoleCapture quiet;
-  ghost_part<delivered>(1, 1, nvirt, s);
-  ASSERT_EQ(nvirt, 3);
+  ASSERT_EQ(build_ghosts<delivered>(1, s), 3);
   const double expect[3][4] = {{-(wx + wx) - -0.39875, -0.01125, -0.3, -0.2},
                                {-0.39875, -(wy + wy) - -0.01125, 0.3, 0.2},
                                {-(wx + wx) - -0.39875, -(wy + wy) - -0.01125, -0.3, 0.2}};
@@ -77,14 +66,10 @@ TEST(GhostPart, CornerParticleGetsThreeMirrorsInOrder) {
   EXPECT_NEAR(s.x(1, 2), -0.40125, 1e-7);
   EXPECT_NEAR(s.x(2, 3), -0.01375, 1e-7);
   EXPECT_EQ(s.p(2), 7.5);
-  const auto state = lines_of(read_file(dir.data("2", "state_vp.txt")));
-  EXPECT_EQ(state[0].substr(0, 7), "      2");
-  EXPECT_EQ(state[0].substr(39, 16), "  0.75000000E+01");
 }
 
 // One particle in the left band, placed by its y coordinate relative to the band edges.
 TEST(GhostPart, BandEdgesAreStrictAndWallRangesInclusive) {
-  RunDirectory dir;
   const double h = 0.0025, b = 3.0 * h;
   const double left = (0 - wx) + b, bottom = (0 - wy) + b;
   const struct {
@@ -104,15 +89,11 @@ TEST(GhostPart, BandEdgesAreStrictAndWallRangesInclusive) {
     s.x(1, 1) = c.x1;
     s.x(2, 1) = c.x2;
     s.hsml(1) = h;
-    int nvirt = 0;
-    ConsoleCapture quiet;
-    ghost_part<delivered>(1, 1, nvirt, s);
-    EXPECT_EQ(nvirt, c.ghosts) << c.x1 << " " << c.x2;
+    EXPECT_EQ(build_ghosts<delivered>(1, s), c.ghosts) << c.x1 << " " << c.x2;
   }
 }
 
 TEST(GhostPart, WideBandGivesTopAndBottomOrSixGhosts) {
-  RunDirectory dir;
   auto s = make_state<delivered>();
   // b = 0.015 > wall_y: T = -0.0025 lies below B = 0.0025.
   s.x(1, 1) = 0.0;
@@ -120,21 +101,24 @@ TEST(GhostPart, WideBandGivesTopAndBottomOrSixGhosts) {
   s.x(1, 2) = -0.395;
   s.x(2, 2) = 0.0;
   s.hsml(1) = s.hsml(2) = 0.005;
-  int nvirt = 0;
-  ConsoleCapture quiet;
-  ghost_part<delivered>(1, 2, nvirt, s);
-  EXPECT_EQ(nvirt, 2 + 6);
+  EXPECT_EQ(build_ghosts<delivered>(2, s), 2 + 6);
   EXPECT_EQ(s.x(2, 3), -(wy + wy));  // bottom mirror of particle 1
   EXPECT_EQ(s.x(2, 4), wy + wy);     // top mirror
   EXPECT_EQ(s.x(1, 5), -(wx + wx) - -0.395);  // left mirror of particle 2, twice among six
   EXPECT_EQ(s.x(1, 8), s.x(1, 5));
 }
 
+// The boundary routine writes the ghosts to the three files: slot numbers, the pressure the slot
+// holds, the result-file layouts.
 TEST(GhostPart, FilesOfTheInitialTube) {
   RunDirectory dir;
   Tube t;
   t.s.p(3201) = 0;
-  ghosts_of(t);
+  t.s.p(3202) = 7.5;
+  int nvirt = 5;  // the incoming count is not read
+  ConsoleCapture quiet;
+  ghost_part<delivered>(1, t.ntotal, nvirt, t.s);
+  EXPECT_EQ(nvirt, 2016);
   const auto xv = lines_of(read_file(dir.data("2", "xv_vp.txt")));
   const auto state = lines_of(read_file(dir.data("2", "state_vp.txt")));
   const auto other = lines_of(read_file(dir.data("2", "other_vp.txt")));
@@ -146,6 +130,7 @@ TEST(GhostPart, FilesOfTheInitialTube) {
   EXPECT_EQ(xv[1], "   3201  -.40125001E+00  -.11250000E-01  0.00000000E+00  0.00000000E+00");
   EXPECT_EQ(other[0], "   3201    -1  0.25000000E-02");
   EXPECT_EQ(state[0], "   3201  0.62446183E-05  0.10000000E+01  0.00000000E+00  0.25000000E+01");
+  EXPECT_EQ(state[1].substr(39, 16), "  0.75000000E+01");
   for (std::size_t k = 1; k < xv.size(); ++k) ASSERT_EQ(xv[k].size(), 71u);
   for (const auto& line : other) ASSERT_EQ(line.size(), 29u);
 }
@@ -194,7 +179,6 @@ TEST(GhostPart, FixedWallRowsAndReversedVelocity) {
     c.ghost_reverse_vx = true;
     return c;
   }();
-  RunDirectory dir;
   auto s = make_state<both>();
   s.x(1, 1) = -0.39875;
   s.x(2, 1) = 0.0;
@@ -203,10 +187,7 @@ TEST(GhostPart, FixedWallRowsAndReversedVelocity) {
   s.hsml(1) = 0.0025;
   s.rho(1) = 1;
   s.p(2) = 5;
-  int nvirt = 0;
-  ConsoleCapture quiet;
-  ghost_part<both>(1, 1, nvirt, s);
-  ASSERT_EQ(nvirt, 1 + 120);
+  ASSERT_EQ(build_ghosts<both>(1, s), 1 + 120);
   // The left mirror keeps the particle's x-velocity instead of reversing it.
   EXPECT_EQ(s.vx(1, 2), 0.3);
   EXPECT_EQ(s.vx(2, 2), -0.2);
@@ -232,7 +213,6 @@ TEST(GhostPart, FixedWallRowsAndReversedVelocity) {
     ASSERT_EQ(s.itype(k), -3);
     ASSERT_EQ(s.hsml(k), 0.0);
   }
-  EXPECT_EQ(lines_of(read_file(dir.data("2", "xv_vp.txt")))[0], " 121");
 }
 
 TEST(GhostPart, CapacityStopsBeforeWritingPastTheArrays) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "solver/driver/number_format.hpp"
+#include "solver/support/number_format.hpp"
 #include "support/test_support.hpp"
 
 namespace tessola {

@@ -12,36 +12,29 @@
 namespace tessola {
 namespace {
 
+using testing::FreshSimulation;
 using testing::result_files_after;
-using testing::RunDirectory;
-using testing::Simulation;
 using testing::variant;
 
 TEST(Alternatives, FixedSmoothingLengths) {
-  constexpr Config C = variant([](Config& c) { c.h_update = 0; });
-  RunDirectory dir;
-  Simulation<C> sim;
-  sim.run(5);
+  constexpr Config C = variant([](Config& c) { c.h_update = HUpdate::none; });
+  FreshSimulation<C> sim(5);
   for (int i = 1; i <= sim.ntotal; ++i) ASSERT_EQ(sim.s->hsml(i), double(0.4f) / 160);
 }
 
-// Rule 1 ties the smoothing length to the particle volume, rule 3 to the density ratio of the
-// two gases: both about the lattice spacing in the undisturbed tube.
+// Rule volume ties the smoothing length to the particle volume, rule two_state to the density
+// ratio of the two gases: both about the lattice spacing in the undisturbed tube.
 TEST(Alternatives, SmoothingLengthFromTheVolume) {
-  constexpr Config C = variant([](Config& c) { c.h_update = 1; });
-  RunDirectory dir;
-  Simulation<C> sim;
-  sim.run(1);
+  constexpr Config C = variant([](Config& c) { c.h_update = HUpdate::volume; });
+  FreshSimulation<C> sim(1);
   ASSERT_TRUE(sim.finite());
   EXPECT_NEAR(sim.s->hsml(805), double(0.8f) * std::sqrt(sim.s->mass(805) / 1.0), 1e-8);
   EXPECT_NEAR(sim.s->hsml(2405), double(0.8f) * std::sqrt(sim.s->mass(2405) / 0.25), 1e-8);
 }
 
 TEST(Alternatives, TwoStateSmoothingLength) {
-  constexpr Config C = variant([](Config& c) { c.h_update = 3; });
-  RunDirectory dir;
-  Simulation<C> sim;
-  sim.run(1);
+  constexpr Config C = variant([](Config& c) { c.h_update = HUpdate::two_state; });
+  FreshSimulation<C> sim(1);
   ASSERT_TRUE(sim.finite());
   EXPECT_NEAR(sim.s->hsml(805), double(0.0025f), 1e-9);
   EXPECT_NEAR(sim.s->hsml(2405), double(0.0025f), 1e-9);
@@ -56,12 +49,9 @@ TEST(Alternatives, PhysicalViscosityOfTheGasIsZero) {
 // Heat conduction moves internal energy between neighbours and creates none.
 TEST(Alternatives, ArtificialHeat) {
   constexpr Config C = variant([](Config& c) { c.artificial_heat = true; });
-  RunDirectory dir;
-  Simulation<C> sim;
-  const double e0 = sim.energy();
-  sim.run(20);
+  FreshSimulation<C> sim(20);
   ASSERT_TRUE(sim.finite());
-  EXPECT_NEAR(sim.energy() / e0 - 1.0, 0.0, 1e-4);
+  EXPECT_NEAR(sim.energy_change(), 0.0, 1e-4);
   double largest = 0;
   for (int i = 1; i <= sim.ntotal; ++i) largest = std::max(largest, std::abs(sim.integ->step.ahdudt(i)));
   EXPECT_GT(largest, 0.0);
@@ -72,9 +62,7 @@ TEST(Alternatives, Gravity) {
     c.external_forces = true;
     c.gravity = true;
   });
-  RunDirectory dir;
-  Simulation<C> sim;
-  sim.run(1);
+  FreshSimulation<C> sim(1);
   ASSERT_TRUE(sim.finite());
   for (int i = 1; i <= sim.ntotal; ++i) {
     ASSERT_EQ(sim.integ->step.exdvxdt(1, i), 0.0);
@@ -89,8 +77,7 @@ TEST(Alternatives, WallRepulsion) {
     c.external_forces = true;
     c.wall_repulsion = true;
   });
-  RunDirectory dir;
-  Simulation<C> sim;
+  FreshSimulation<C> sim;
   sim.s->x(1, 5) = -0.3995;  // its mirror lies 0.001 away
   sim.run(1);
   ASSERT_TRUE(sim.finite());
@@ -104,9 +91,7 @@ TEST(Alternatives, WallRepulsion) {
 // the flow.
 TEST(Alternatives, VelocityAveraging) {
   constexpr Config C = variant([](Config& c) { c.velocity_averaging = true; });
-  RunDirectory dir;
-  Simulation<C> sim;
-  sim.run(1);
+  FreshSimulation<C> sim(1);
   for (int i = 1; i <= sim.ntotal; ++i) ASSERT_EQ(sim.integ->rates.av(1, i), 0.0);
   sim.run(19);
   ASSERT_TRUE(sim.finite());
@@ -117,9 +102,7 @@ TEST(Alternatives, VelocityAveraging) {
 
 TEST(Alternatives, StatisticsSwitchedOff) {
   constexpr Config C = variant([](Config& c) { c.interaction_statistics = false; });
-  RunDirectory dir;
-  Simulation<C> sim;
-  sim.run(20);
+  FreshSimulation<C> sim(20);
   EXPECT_EQ(sim.console.find(" >> Statistics"), std::string::npos);
   EXPECT_NE(sim.console.find(" **** Information for particle **** 330"), std::string::npos);
 }

@@ -12,6 +12,7 @@
 namespace tessola {
 namespace {
 
+using testing::FreshSimulation;
 using testing::result_files_after;
 using testing::RunDirectory;
 using testing::Simulation;
@@ -19,17 +20,17 @@ using testing::variant;
 
 // The two entry points of the grid search write the same files, to the last digit.
 TEST(Alternatives, LinkListEqualsTreeSearch) {
-  constexpr Config link = variant([](Config& c) { c.pair_search = 2; });
+  constexpr Config link = variant([](Config& c) { c.pair_search = PairSearch::link_list; });
   EXPECT_TRUE(result_files_after<link>(20) == result_files_after<delivered>(20));
 }
 
 // With fixed smoothing lengths the direct search finds the same pairs as the grid search, in
 // another order: the two runs differ only by rounding.
 TEST(Alternatives, DirectSearchAgreesWithTheGridSearch) {
-  constexpr Config grid = variant([](Config& c) { c.h_update = 0; });
+  constexpr Config grid = variant([](Config& c) { c.h_update = HUpdate::none; });
   constexpr Config direct = variant([](Config& c) {
-    c.h_update = 0;
-    c.pair_search = 1;
+    c.h_update = HUpdate::none;
+    c.pair_search = PairSearch::direct_find;
   });
   RunDirectory dir;
   Simulation<grid> a;
@@ -52,12 +53,9 @@ TEST(Alternatives, DirectSearchAgreesWithTheGridSearch) {
 // diaphragm and nowhere far from it.
 template <Config C>
 void check_tube_runs() {
-  RunDirectory dir;
-  Simulation<C> sim;
-  const double e0 = sim.energy();
-  sim.run(20);
+  FreshSimulation<C> sim(20);
   ASSERT_TRUE(sim.finite());
-  EXPECT_NEAR(sim.energy() / e0 - 1.0, 0.0, 1e-4);
+  EXPECT_NEAR(sim.energy_change(), 0.0, 1e-4);
   double fastest = 0;
   int fastest_at = 0;
   for (int i = 1; i <= sim.ntotal; ++i) {
@@ -71,17 +69,21 @@ void check_tube_runs() {
   EXPECT_LT(std::abs(sim.s->vx(1, 1)), 1e-4);  // the far end has hardly moved yet
 }
 
-TEST(Alternatives, CubicSplineKernel) { check_tube_runs<variant([](Config& c) { c.kernel_type = 1; })>(); }
-TEST(Alternatives, QuinticSplineKernel) { check_tube_runs<variant([](Config& c) { c.kernel_type = 3; })>(); }
-TEST(Alternatives, ForceFormOne) { check_tube_runs<variant([](Config& c) { c.force_form = 1; })>(); }
+TEST(Alternatives, CubicSplineKernel) {
+  check_tube_runs<variant([](Config& c) { c.kernel_type = KernelType::cubic_spline; })>();
+}
+TEST(Alternatives, QuinticSplineKernel) {
+  check_tube_runs<variant([](Config& c) { c.kernel_type = KernelType::quintic_spline; })>();
+}
+TEST(Alternatives, DensityProductForceForm) {
+  check_tube_runs<variant([](Config& c) { c.force_form = ForceForm::density_product; })>();
+}
 
 // Summation density: the lattice of the tube sums to the densities of its two gases, and the
 // integrator leaves the density to the summation (no density rate).
 template <Config C>
 void check_summation_density(double tolerance_at_wall) {
-  RunDirectory dir;
-  Simulation<C> sim;
-  sim.run(1);
+  FreshSimulation<C> sim(1);
   ASSERT_TRUE(sim.finite());
   // Particle 805: column 81 (x = -0.19875), row 5, far from walls and diaphragm.
   EXPECT_NEAR(sim.s->rho(805), 1.0, 1e-3);

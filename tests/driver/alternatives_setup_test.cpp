@@ -12,6 +12,7 @@
 namespace tessola {
 namespace {
 
+using testing::FreshSimulation;
 using testing::lines_of;
 using testing::read_file;
 using testing::RunDirectory;
@@ -24,19 +25,16 @@ constexpr Config virtual_rows = variant([](Config& c) {
 });
 
 TEST(Alternatives, VirtualParticles) {
-  RunDirectory dir;
-  Simulation<virtual_rows> sim;
-  const double e0 = sim.energy();
-  sim.run(20);
+  FreshSimulation<virtual_rows> sim(20);
   ASSERT_TRUE(sim.finite());
-  EXPECT_EQ(lines_of(read_file(dir.data("2", "xv_vp.txt")))[0], " 1328");
+  EXPECT_EQ(lines_of(read_file(sim.data("2", "xv_vp.txt")))[0], " 1328");
   EXPECT_NE(sim.console.find("          Number of virtual particles: 1328"), std::string::npos);
   // The rows hold the gas in: no particle has left the box.
   for (int i = 1; i <= sim.ntotal; ++i) {
     ASSERT_LT(std::abs(sim.s->x(1, i)), 0.4) << i;
     ASSERT_LT(std::abs(sim.s->x(2, i)), 0.0125) << i;
   }
-  EXPECT_NEAR(sim.energy() / e0 - 1.0, 0.0, 1e-2);
+  EXPECT_NEAR(sim.energy_change(), 0.0, 1e-2);
 }
 
 TEST(Alternatives, VirtualParticlesLoadedFromTheirFiles) {
@@ -62,11 +60,9 @@ TEST(Alternatives, VirtualParticlesLoadedFromTheirFiles) {
 // density-weighted sums, so the gas runs as with the ghosts alone.
 TEST(Alternatives, GhostsWithFixedWallRows) {
   constexpr Config C = variant([](Config& c) { c.ghost_wall_rows = true; });
-  RunDirectory dir;
-  Simulation<C> sim;
-  sim.run(20);
+  FreshSimulation<C> sim(20);
   ASSERT_TRUE(sim.finite());
-  const auto other = lines_of(read_file(dir.data("2", "other_vp.txt")));
+  const auto other = lines_of(read_file(sim.data("2", "other_vp.txt")));
   ASSERT_GE(other.size(), 120u);
   EXPECT_EQ(other.back().substr(7, 8), "    -3  ");
   EXPECT_NE(sim.console.find("          Number of virtual particles: "), std::string::npos);
@@ -74,9 +70,7 @@ TEST(Alternatives, GhostsWithFixedWallRows) {
 
 TEST(Alternatives, GhostsWithReversedVelocity) {
   constexpr Config C = variant([](Config& c) { c.ghost_reverse_vx = true; });
-  RunDirectory dir;
-  Simulation<C> sim;
-  sim.run(20);
+  FreshSimulation<C> sim(20);
   ASSERT_TRUE(sim.finite());
 }
 
@@ -87,19 +81,16 @@ TEST(Alternatives, OneDimensionalTube) {
     c.dim = 1;
     c.ghost_particles = false;
   });
-  RunDirectory dir;
-  Simulation<C> sim;
-  const double e0 = sim.energy();
-  sim.run(40);
+  FreshSimulation<C> sim(40);
   ASSERT_TRUE(sim.finite());
   EXPECT_EQ(sim.ntotal, 800);
   EXPECT_NEAR(sim.time, 40 * double(0.0025f), 1e-12);
-  EXPECT_NEAR(sim.energy() / e0 - 1.0, 0.0, 1e-3);
+  EXPECT_NEAR(sim.energy_change(), 0.0, 1e-3);
   output<C>(*sim.s, sim.ntotal, sim.time);
-  const auto xv = lines_of(read_file(dir.data("1", "f_xv.txt")));
+  const auto xv = lines_of(read_file(sim.data("1", "f_xv.txt")));
   ASSERT_EQ(xv.size(), 801u);
   EXPECT_EQ(xv[1].size(), 39u);  // index, x, vx
-  EXPECT_EQ(lines_of(read_file(dir.data("1", "ini_xv.txt")))[0], " 800 2 0");
+  EXPECT_EQ(lines_of(read_file(sim.data("1", "ini_xv.txt")))[0], " 800 2 0");
   // The rarefaction has set the gas left of the diaphragm in motion; the free ends of the tube
   // expand outwards; in between the gas is still at rest.
   EXPECT_GT(sim.s->vx(1, 640), 0.1);

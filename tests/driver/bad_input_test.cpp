@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "solver/driver/free_format.hpp"
 #include "solver/driver/input.hpp"
+#include "solver/support/free_format.hpp"
 #include "support/test_support.hpp"
 
 namespace tessola {

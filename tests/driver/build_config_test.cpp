@@ -1,5 +1,7 @@
-// Compiled with the configuration items "kernel_type=1 tube_setup=one_d;dim=1 ghost_particles=false"
-// (tests/CMakeLists.txt), as the program is with TESSOLA_PARAM.
+// Compiled with the configuration items
+// "kernel_type=1 tube_setup=one_d;dim=1 ghost_particles=false pair_search=link_list h_update=0"
+// (tests/CMakeLists.txt), as the program is with TESSOLA_PARAM: model choices by number and by
+// name.
 #include <gtest/gtest.h>
 
 #include "solver/driver/param.hpp"
@@ -11,10 +13,12 @@ TEST(BuildConfig, ItemsChangeTheDeliveredRecord) {
   constexpr Config c = make_build_config();
   constexpr Config expected = [] {
     Config e;
-    e.kernel_type = 1;
+    e.kernel_type = KernelType::cubic_spline;
     e.tube_setup = TubeSetup::one_d;
     e.dim = 1;
     e.ghost_particles = false;
+    e.pair_search = PairSearch::link_list;
+    e.h_update = HUpdate::none;
     return e;
   }();
   static_assert(c == expected);

@@ -1,4 +1,4 @@
-#include "solver/driver/free_format.hpp"
+#include "solver/support/free_format.hpp"
 
 #include <gtest/gtest.h>
 

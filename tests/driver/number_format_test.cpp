@@ -1,4 +1,4 @@
-#include "solver/driver/number_format.hpp"
+#include "solver/support/number_format.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "solver/driver/console.hpp"
+#include "solver/support/console.hpp"
 
 namespace tessola {
 namespace {

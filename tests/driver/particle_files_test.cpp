@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "solver/driver/file_write.hpp"
 #include "solver/driver/input.hpp"
 #include "solver/driver/output.hpp"
+#include "solver/support/file_write.hpp"
 #include "support/test_support.hpp"
 
 namespace tessola {

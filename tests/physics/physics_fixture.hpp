@@ -6,9 +6,9 @@
 #include <array>
 #include <cmath>
 
-#include "solver/driver/array.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/support/array.hpp"
 #include "support/variant.hpp"
 
 namespace tessola::testing {
@@ -46,6 +46,17 @@ struct Particles {
     for (int d = 1; d <= D; ++d) pairs.dwdx(d, k) = dwdx[d - 1];
   }
 };
+
+// Four particles far apart, one of each kind the equation of state meets: gas (type 1), boundary
+// water (-2), an unknown material (3) and type 0.
+inline Particles<2> four_materials() {
+  Particles<2> f;
+  f.set(1, {0.0, 0.0}, {0.1, 0.2}, 0.0025, 1.0, 2.5, 1, 0.005);
+  f.set(2, {1.0, 0.0}, {0.0, 0.0}, 0.0025, 1000.0, 9.0, -2, 0.005);
+  f.set(3, {2.0, 0.0}, {0.0, 0.0}, 0.0025, 1.0, 2.5, 3, 0.005);
+  f.set(4, {3.0, 0.0}, {0.0, 0.0}, 0.0025, 1.0, 2.5, 0, 0.005);
+  return f;
+}
 
 // Relative closeness for quantities whose two sides are rounded differently.
 inline ::testing::AssertionResult close_rel(double a, double b, double rel = 1e-14) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "physics_fixture.hpp"
+
 namespace tessola::testing {
 namespace {
 
@@ -38,6 +40,32 @@ TEST(Eos, ArtificialWater) {
   double p = 0.0, c = 0.0;
   p_art_water(1000.0, p, c);
   EXPECT_NEAR(p, 0.099999996, 1e-9);
+}
+
+// The phase of the step: every particle by the magnitude of its type (boundary particles too);
+// other materials keep their pressure and sound speed.
+TEST(Eos, EquationOfStateByMaterial) {
+  Particles<2> f = four_materials();
+  f.set(5, {4.0, 0.0}, {0.0, 0.0}, 0.0025, 0.25, 1.795, -1, 0.005);
+  f.s.p(3) = 5.0;
+  f.s.p(4) = 6.0;
+  f.s.p(6) = 7.0;  // beyond n
+  Arr<double> c("c", kCap);
+  for (int i = 1; i <= kCap; ++i) c(i) = 77.0;
+  equation_of_state<delivered>(5, f.s, c);
+  const double cw = 0.00999999977648258209228515625;
+  EXPECT_EQ(f.s.p(1), ((gamma_sp - 1.0) * 1.0) * 2.5);
+  EXPECT_EQ(c(1), std::sqrt((gamma_sp - 1.0) * 2.5));
+  EXPECT_EQ(f.s.p(2), (cw * cw) * 1000.0);
+  EXPECT_EQ(c(2), cw);
+  EXPECT_EQ(f.s.p(3), 5.0);
+  EXPECT_EQ(c(3), 77.0);
+  EXPECT_EQ(f.s.p(4), 6.0);
+  EXPECT_EQ(c(4), 77.0);
+  EXPECT_EQ(f.s.p(5), ((gamma_sp - 1.0) * 0.25) * 1.795);
+  EXPECT_EQ(c(5), std::sqrt((gamma_sp - 1.0) * 1.795));
+  EXPECT_EQ(f.s.p(6), 7.0);
+  EXPECT_EQ(c(6), 77.0);
 }
 
 }  // namespace

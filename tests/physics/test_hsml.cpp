@@ -5,7 +5,7 @@
 namespace tessola::testing {
 namespace {
 
-template <int Rule>
+template <HUpdate Rule>
 constexpr Config rule = variant([](Config& c) { c.h_update = Rule; });
 
 // Three real particles in a row, compressed from both sides, and a boundary particle (4)
@@ -25,7 +25,7 @@ Particles<2> row() {
 TEST(HUpgrade, RuleZeroChangesNothing) {
   Particles<2> f = row();
   HUpgradeWork work(kCap);
-  h_upgrade<rule<0>>(0.0005, 3, f.s, f.pairs, work);
+  h_upgrade<rule<HUpdate::none>>(0.0005, 3, f.s, f.pairs, work);
   const Particles<2> g = row();
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(f.s.hsml(i), g.s.hsml(i));
 }
@@ -34,7 +34,7 @@ TEST(HUpgrade, RuleOneFromTheParticleVolume) {
   Particles<2> f = row();
   f.s.rho(1) = 1.0;  // mass 0.0025, density 1: about 0.8 x 0.05
   HUpgradeWork work(kCap);
-  h_upgrade<rule<1>>(0.0005, 3, f.s, f.pairs, work);
+  h_upgrade<rule<HUpdate::volume>>(0.0005, 3, f.s, f.pairs, work);
   const double c08 = 0.800000011920928955078125;
   EXPECT_EQ(f.s.hsml(1), c08 * std::sqrt(0.0025 / 1.0));
   EXPECT_NEAR(f.s.hsml(1), 0.04, 1e-9);
@@ -48,7 +48,7 @@ TEST(HUpgrade, RuleThreeTwoStatesSplitAtHalfTheParticles) {
   const double rho[] = {1.0, 0.9, 0.3, 0.25, 0.2, 0.7};
   for (int i = 1; i <= 6; ++i) f.set(i, {0.0, 0.0}, {0.0, 0.0}, 0.001, rho[i - 1], 1.0, i <= 5 ? 1 : -1, 0.01);
   HUpgradeWork work(kCap);
-  h_upgrade<rule<3>>(0.0005, 5, f.s, f.pairs, work);
+  h_upgrade<rule<HUpdate::two_state>>(0.0005, 5, f.s, f.pairs, work);
   const double h0 = 0.0024999999441206455230712890625;
   EXPECT_EQ(f.s.hsml(1), h0 * std::sqrt(1.0 / 1.0));
   EXPECT_EQ(f.s.hsml(2), h0 * std::sqrt(1.0 / 0.9));  // 5 / 2 = 2: particles 1 and 2 are the first half
@@ -63,7 +63,7 @@ TEST(HUpgrade, RuleTwoFromTheVelocityDivergence) {
   const ParticleState<2> in = f.s;
   HUpgradeWork work(kCap);
   const double dt = 0.0005;
-  h_upgrade<rule<2>>(dt, 3, f.s, f.pairs, work);
+  h_upgrade<rule<HUpdate::divergence>>(dt, 3, f.s, f.pairs, work);
 
   // Divergence contributions, second minus first.
   const double d12 = (0.0 - 0.4) * 25.0 + (0.0 - 0.1) * 0.0;
@@ -87,7 +87,7 @@ TEST(HUpgrade, RuleTwoUniformFlowKeepsSmoothingLengths) {
     f.s.vx(2, i) = -0.7;
   }
   HUpgradeWork work(kCap);
-  h_upgrade<rule<2>>(0.0005, 3, f.s, f.pairs, work);
+  h_upgrade<rule<HUpdate::divergence>>(0.0005, 3, f.s, f.pairs, work);
   const Particles<2> g = row();
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(f.s.hsml(i), g.s.hsml(i));
 }
@@ -98,7 +98,7 @@ TEST(HUpgrade, RuleTwoKeepsTheOldValueWhenTheStepWouldNotBePositive) {
   for (double dt : {2000.0, 1e25}) {
     Particles<2> f = row();
     HUpgradeWork work(kCap);
-    h_upgrade<rule<2>>(dt, 3, f.s, f.pairs, work);
+    h_upgrade<rule<HUpdate::divergence>>(dt, 3, f.s, f.pairs, work);
     const Particles<2> g = row();
     // Particle 3 is compressed (negative divergence): its step is far below -hsml(3).
     const double vcc3 = 0.0020 * ((-0.3 - 0.0) * 24.0 + (0.2 - 0.0) * -8.0) / 0.8 +

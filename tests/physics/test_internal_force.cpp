@@ -1,6 +1,9 @@
 #include "solver/physics/internal_force.hpp"
 
+#include <utility>
+
 #include "physics_fixture.hpp"
+#include "solver/physics/eos.hpp"
 
 namespace tessola::testing {
 namespace {
@@ -8,7 +11,7 @@ namespace {
 constexpr double gm1 = 1.39999997615814208984375 - 1.0;  // gamma - 1 with the single-precision gamma
 constexpr double two_thirds = 0.666666686534881591796875;
 
-template <int Dim, int Form, bool Viscous>
+template <int Dim, ForceForm Form, bool Viscous>
 constexpr Config force_config = variant([](Config& c) {
   c.dim = Dim;
   c.force_form = Form;
@@ -29,9 +32,11 @@ struct Rates {
       for (int d = 1; d <= D; ++d) dvxdt(d, i) = 77.0;
     }
   }
+  // The equation of state of the step, then the forces.
   template <Config C>
   void run(int n, Particles<D>& f) {
-    int_force<C>(n, f.s, eta, f.pairs, c, dvxdt, tdsdt, dedt, work);
+    equation_of_state<C>(n, f.s, c);
+    int_force<C>(n, f.s, eta, f.pairs, dvxdt, tdsdt, dedt, work);
   }
 };
 
@@ -82,8 +87,8 @@ TEST(IntForce, DeliveredFormOnAPair) {
   }
 }
 
-TEST(IntForce, FirstFormOnAPair) {
-  constexpr Config ff1 = force_config<2, 1, false>;
+TEST(IntForce, DensityProductFormOnAPair) {
+  constexpr Config ff1 = force_config<2, ForceForm::density_product, false>;
   Particles<2> f = gas_pair<2>();
   Rates<2> r;
   r.run<ff1>(2, f);
@@ -98,9 +103,9 @@ TEST(IntForce, FirstFormOnAPair) {
   EXPECT_EQ(r.dedt(2), 0.5 * (0.0025 * he));
 }
 
-// The viscous terms written out for two particles in two dimensions, second form.
-TEST(IntForce, ViscousStressSecondFormTwoDimensions) {
-  constexpr Config visc = force_config<2, 2, true>;
+// The viscous terms written out for two particles in two dimensions, density_squared form.
+TEST(IntForce, ViscousStressDensitySquaredFormTwoDimensions) {
+  constexpr Config visc = force_config<2, ForceForm::density_squared, true>;
   const double etas[][2] = {{43.0, 17.0}, {0.7, 0.3}, {5.1, 91.0}, {13.0, 2.9}};
   for (int c = 0; c < 4; ++c) {
     const double rho1 = kDensities[c][0], rho2 = kDensities[c][1], eta1 = etas[c][0], eta2 = etas[c][1];
@@ -143,10 +148,10 @@ TEST(IntForce, ViscousStressSecondFormTwoDimensions) {
   }
 }
 
-// The viscous terms written out for two particles in three dimensions, first form: pins which
-// strain component goes with which gradient component.
-TEST(IntForce, ViscousStressFirstFormThreeDimensions) {
-  constexpr Config visc = force_config<3, 1, true>;
+// The viscous terms written out for two particles in three dimensions, density_product form:
+// pins which strain component goes with which gradient component.
+TEST(IntForce, ViscousStressDensityProductFormThreeDimensions) {
+  constexpr Config visc = force_config<3, ForceForm::density_product, true>;
   Particles<3> f = gas_pair<3>();
   Rates<3> r;
   r.eta(1) = 43.0;
@@ -209,8 +214,8 @@ TEST(IntForce, ViscousAccelerationsAgreeAcrossDimensions) {
   Rates<2> r2;
   r3.eta(1) = r2.eta(1) = 0.7;
   r3.eta(2) = r2.eta(2) = 0.3;
-  r3.run<force_config<3, 1, true>>(2, f3);
-  r2.run<force_config<2, 1, true>>(2, f2);
+  r3.run<force_config<3, ForceForm::density_product, true>>(2, f3);
+  r2.run<force_config<2, ForceForm::density_product, true>>(2, f2);
   for (int i = 1; i <= 2; ++i) {
     EXPECT_EQ(r3.dvxdt(1, i), r2.dvxdt(1, i));
     EXPECT_EQ(r3.dvxdt(2, i), r2.dvxdt(2, i));
@@ -226,8 +231,8 @@ TEST(IntForce, ViscousAccelerationsAgreeAcrossDimensions) {
   Rates<1> r1;
   r1.eta(1) = 0.7;
   r1.eta(2) = 0.3;
-  r2.run<force_config<2, 2, true>>(2, f2);
-  r1.run<force_config<1, 2, true>>(2, f1);
+  r2.run<force_config<2, ForceForm::density_squared, true>>(2, f2);
+  r1.run<force_config<1, ForceForm::density_squared, true>>(2, f1);
   for (int i = 1; i <= 2; ++i) {
     EXPECT_EQ(r2.dvxdt(1, i), r1.dvxdt(1, i));
     EXPECT_EQ(r2.dvxdt(2, i), 0.0);
@@ -238,7 +243,7 @@ TEST(IntForce, ViscousAccelerationsAgreeAcrossDimensions) {
 template <Config C>
 void check_pair_properties() {
   constexpr int D = C.dim;
-  SCOPED_TRACE(::testing::Message() << "dim " << D << " form " << C.force_form << " viscous "
+  SCOPED_TRACE(::testing::Message() << "dim " << D << " form " << static_cast<int>(C.force_form) << " viscous "
                                     << C.physical_viscosity);
 
   // Momentum is conserved by the pair: m(1) a(1) = -m(2) a(2), component by component.
@@ -318,20 +323,19 @@ void check_pair_properties() {
   }
 }
 
-TEST(IntForce, PairPropertiesInEveryVariant) {
-  check_pair_properties<force_config<1, 1, false>>();
-  check_pair_properties<force_config<1, 1, true>>();
-  check_pair_properties<force_config<1, 2, false>>();
-  check_pair_properties<force_config<1, 2, true>>();
-  check_pair_properties<force_config<2, 1, false>>();
-  check_pair_properties<force_config<2, 1, true>>();
-  check_pair_properties<force_config<2, 2, false>>();
-  check_pair_properties<force_config<2, 2, true>>();
-  check_pair_properties<force_config<3, 1, false>>();
-  check_pair_properties<force_config<3, 1, true>>();
-  check_pair_properties<force_config<3, 2, false>>();
-  check_pair_properties<force_config<3, 2, true>>();
+// Case K of the twelve combinations: dimension 1 + K / 4, force form by K / 2 % 2, physical
+// viscosity by K % 2.
+template <std::size_t K>
+constexpr Config variant_case =
+    force_config<1 + static_cast<int>(K / 4), K / 2 % 2 == 0 ? ForceForm::density_product : ForceForm::density_squared,
+                 K % 2 == 1>;
+
+template <std::size_t... K>
+void check_every_variant(std::index_sequence<K...>) {
+  (check_pair_properties<variant_case<K>>(), ...);
 }
+
+TEST(IntForce, PairPropertiesInEveryVariant) { check_every_variant(std::make_index_sequence<12>()); }
 
 TEST(IntForce, BothFormsAgreeAtEqualPressureAndDensity) {
   Particles<2> a = gas_pair<2>();
@@ -339,35 +343,19 @@ TEST(IntForce, BothFormsAgreeAtEqualPressureAndDensity) {
   a.s.u(2) = 2.5;
   Particles<2> b = a;
   Rates<2> ra, rb;
-  ra.run<force_config<2, 1, false>>(2, a);
-  rb.run<force_config<2, 2, false>>(2, b);
+  ra.run<force_config<2, ForceForm::density_product, false>>(2, a);
+  rb.run<force_config<2, ForceForm::density_squared, false>>(2, b);
   for (int i = 1; i <= 2; ++i) {
     for (int d = 1; d <= 2; ++d) EXPECT_TRUE(close_rel(ra.dvxdt(d, i), rb.dvxdt(d, i)));
     EXPECT_TRUE(close_rel(ra.dedt(i), rb.dedt(i)));
   }
 }
 
-// The equation of state inside the force routine: by the magnitude of the type; other
-// materials keep their pressure and sound speed. Lone particles get no force.
-TEST(IntForce, EquationOfStateByMaterialAndLoneParticles) {
-  Particles<2> f;
-  f.set(1, {0.0, 0.0}, {0.1, 0.2}, 0.0025, 1.0, 2.5, 1, 0.005);
-  f.set(2, {1.0, 0.0}, {0.0, 0.0}, 0.0025, 1000.0, 9.0, -2, 0.005);
-  f.set(3, {2.0, 0.0}, {0.0, 0.0}, 0.0025, 1.0, 2.5, 3, 0.005);
-  f.set(4, {3.0, 0.0}, {0.0, 0.0}, 0.0025, 1.0, 2.5, 0, 0.005);
-  f.s.p(3) = 5.0;
-  f.s.p(4) = 6.0;
+// Particles without a partner get no force, whatever their material.
+TEST(IntForce, LoneParticlesGetNoForce) {
+  Particles<2> f = four_materials();
   Rates<2> r;
   r.run<delivered>(4, f);
-  const double cw = 0.00999999977648258209228515625;
-  EXPECT_EQ(f.s.p(1), (gm1 * 1.0) * 2.5);
-  EXPECT_EQ(r.c(1), std::sqrt(gm1 * 2.5));
-  EXPECT_EQ(f.s.p(2), (cw * cw) * 1000.0);
-  EXPECT_EQ(r.c(2), cw);
-  EXPECT_EQ(f.s.p(3), 5.0);
-  EXPECT_EQ(r.c(3), 77.0);
-  EXPECT_EQ(f.s.p(4), 6.0);
-  EXPECT_EQ(r.c(4), 77.0);
   for (int i = 1; i <= 4; ++i) {
     EXPECT_EQ(r.dvxdt(1, i), 0.0);
     EXPECT_EQ(r.dvxdt(2, i), 0.0);

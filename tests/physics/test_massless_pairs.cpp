@@ -5,6 +5,7 @@
 #include "physics_fixture.hpp"
 #include "solver/physics/art_heat.hpp"
 #include "solver/physics/density.hpp"
+#include "solver/physics/eos.hpp"
 #include "solver/physics/hsml.hpp"
 #include "solver/physics/internal_force.hpp"
 
@@ -29,7 +30,8 @@ Rates<C> rates(bool with_row) {
   if (with_row) p.pair(1, 3, {-20.0, -20.0}, 45.0);
   Rates<C> r;
   IntForceWork forces(kCap);
-  int_force<C>(3, p.s, r.eta, p.pairs, r.c, r.dvxdt, r.tdsdt, r.dedt, forces);
+  equation_of_state<C>(3, p.s, r.c);
+  int_force<C>(3, p.s, r.eta, p.pairs, r.dvxdt, r.tdsdt, r.dedt, forces);
   ArtHeatWork heat(kCap);
   art_heat<C>(3, p.s, r.c, p.pairs, r.heat, heat);
   HUpgradeWork smoothing(kCap);
@@ -63,7 +65,7 @@ TEST(MasslessPairs, WallRowsAddNothingToTheirRealNeighbours) {
   constexpr Config viscous_form1 = variant([](Config& c) {
     c.ghost_wall_rows = true;
     c.physical_viscosity = true;
-    c.force_form = 1;
+    c.force_form = ForceForm::density_product;
   });
   expect_row_inert<viscous_form1>();
 }

@@ -18,7 +18,7 @@ using testing::same_pair_lists;
 
 constexpr Config direct = [] {
   Config c;
-  c.pair_search = 1;
+  c.pair_search = PairSearch::direct_find;
   c.max_interaction = 400000;  // room for every set below; smaller lists are quicker to make
   return c;
 }();
@@ -201,7 +201,7 @@ TEST(DirectFind, MatchesTheLiteralSearchWithUnequalSmoothingLengths) {
   constexpr Config cloud = [] {
     Config c = direct;
     c.dim = 3;
-    c.kernel_type = 3;
+    c.kernel_type = KernelType::quintic_spline;
     c.ghost_particles = false;
     return c;
   }();

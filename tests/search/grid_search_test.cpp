@@ -25,14 +25,7 @@ using testing::fatal_message;
 using testing::same_pair_lists;
 
 constexpr Config delivered_2d{};
-constexpr Config tube_1d_config = [] {
-  Config c;
-  c.dim = 1;
-  c.tube_setup = TubeSetup::one_d;
-  c.ghost_particles = false;
-  return c;
-}();
-template <int Dim, int Kernel = 2>
+template <int Dim, KernelType Kernel = KernelType::gaussian>
 constexpr Config plain = [] {
   Config c;
   c.dim = Dim;
@@ -78,6 +71,14 @@ void scatter(ParticleState<C.dim>& s, int n, double lo, double hi, double h, uns
   }
 }
 
+// The pairs of a list as a set, whatever their order.
+template <int D>
+std::set<std::pair<int, int>> pair_set(const PairList<D>& pairs) {
+  std::set<std::pair<int, int>> set;
+  for (int k = 1; k <= pairs.niac; ++k) set.insert({pairs.pair_i(k), pairs.pair_j(k)});
+  return set;
+}
+
 TEST(GridSearch, DeliveredTubeWithMirrorsMatchesTheWalk) {
   auto s = make_state<delivered_2d>();
   const int n = testing::delivered_state(s);
@@ -86,9 +87,9 @@ TEST(GridSearch, DeliveredTubeWithMirrorsMatchesTheWalk) {
 }
 
 TEST(GridSearch, OneDimensionalTubeMatchesTheWalk) {
-  auto s = make_state<tube_1d_config>();
+  auto s = make_state<testing::one_d_tube>();
   const int n = testing::tube_1d(s);
-  expect_same_as_walk<tube_1d_config>(s, n);
+  expect_same_as_walk<testing::one_d_tube>(s, n);
 }
 
 // Only hsml(1) is read: the other smoothing lengths change nothing.
@@ -109,38 +110,24 @@ TEST(GridSearch, UnequalSmoothingLengthsMatchTheWalkAndAreNotRead) {
 }
 
 // Particles spread over many background cells, so that the order across the cells of the box
-// matters; the cut-off is just below the cell width, so the box covers it.
+// matters; the cut-off is just below the cell width, so the box covers it. n particles uniformly
+// in [lo, hi] in every direction with smoothing length h.
+template <Config C>
+void expect_scattered_set_same_as_walk(int n, double lo, double hi, double h, unsigned seed) {
+  SCOPED_TRACE(::testing::Message() << "dim " << C.dim << " kernel " << static_cast<int>(C.kernel_type) << " seed "
+                                    << seed);
+  auto s = make_state<C>();
+  scatter<C>(s, n, lo, hi, h, seed);
+  expect_same_as_walk<C>(s, n);
+}
+
 TEST(GridSearch, ScatteredParticlesMatchTheWalkInEveryDimensionAndKernel) {
-  {
-    constexpr Config c = plain<2>;
-    auto s = make_state<c>();
-    scatter<c>(s, 3000, -10.0, 10.0, 0.2, 1);  // 32 x 33 cells of about 0.62
-    expect_same_as_walk<c>(s, 3000);
-  }
-  {
-    constexpr Config c = plain<2, 1>;
-    auto s = make_state<c>();
-    scatter<c>(s, 3000, -10.0, 10.0, 0.3, 2);
-    expect_same_as_walk<c>(s, 3000);
-  }
-  {
-    constexpr Config c = plain<2, 3>;
-    auto s = make_state<c>();
-    scatter<c>(s, 2000, -3.0, 4.0, 0.12, 3);
-    expect_same_as_walk<c>(s, 2000);
-  }
-  {
-    constexpr Config c = plain<1, 3>;
-    auto s = make_state<c>();
-    scatter<c>(s, 250, -10.0, 10.0, 0.08, 4);  // 84 cells of about 0.24
-    expect_same_as_walk<c>(s, 250);
-  }
-  {
-    constexpr Config c = plain<3>;
-    auto s = make_state<c>();
-    scatter<c>(s, 3000, -10.0, 10.0, 0.5, 5);  // 11 x 12 x 1 cells
-    expect_same_as_walk<c>(s, 3000);
-  }
+  using enum KernelType;
+  expect_scattered_set_same_as_walk<plain<2>>(3000, -10.0, 10.0, 0.2, 1);  // 32 x 33 cells of about 0.62
+  expect_scattered_set_same_as_walk<plain<2, cubic_spline>>(3000, -10.0, 10.0, 0.3, 2);
+  expect_scattered_set_same_as_walk<plain<2, quintic_spline>>(2000, -3.0, 4.0, 0.12, 3);
+  expect_scattered_set_same_as_walk<plain<1, quintic_spline>>(250, -10.0, 10.0, 0.08, 4);  // 84 cells of about 0.24
+  expect_scattered_set_same_as_walk<plain<3>>(3000, -10.0, 10.0, 0.5, 5);                  // 11 x 12 x 1 cells
 }
 
 // Long partner lists, coincident particles, particles on both bounds of the range and on the
@@ -401,10 +388,7 @@ TEST(GridSearch, CellsNarrowerThanTheCutOffLoseNoPair) {
 
   auto direct = make_pair_list<c>();
   direct_find<c>(1, n, s.hsml, s.x, direct);
-  std::set<std::pair<int, int>> a, b;
-  for (int k = 1; k <= got.niac; ++k) a.insert({got.pair_i(k), got.pair_j(k)});
-  for (int k = 1; k <= direct.niac; ++k) b.insert({direct.pair_i(k), direct.pair_j(k)});
-  EXPECT_EQ(a, b);
+  EXPECT_EQ(pair_set(got), pair_set(direct));
 }
 
 // Where the box covers the cut-off, widening it changes nothing: the delivered tube.
@@ -428,10 +412,7 @@ TEST(GridSearch, SamePairSetAsTheDirectSearch) {
   SearchGrid<2> g(delivered_2d.maxn);
   tree_search<delivered_2d>(1, n, s.hsml, s.x, grid_pairs, g);
   direct_find<delivered_2d>(1, n, s.hsml, s.x, direct);
-  std::set<std::pair<int, int>> a, b;
-  for (int k = 1; k <= grid_pairs.niac; ++k) a.insert({grid_pairs.pair_i(k), grid_pairs.pair_j(k)});
-  for (int k = 1; k <= direct.niac; ++k) b.insert({direct.pair_i(k), direct.pair_j(k)});
-  EXPECT_EQ(a, b);
+  EXPECT_EQ(pair_set(grid_pairs), pair_set(direct));
   for (int i = 1; i <= n; ++i) ASSERT_EQ(grid_pairs.countiac(i), direct.countiac(i)) << i;
 }
 

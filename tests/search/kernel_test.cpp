@@ -17,7 +17,7 @@ namespace {
 template <int Kernel, int Dim>
 constexpr Config kc = [] {
   Config c;
-  c.kernel_type = Kernel;
+  c.kernel_type = static_cast<KernelType>(Kernel);  // the codes, unknown ones included
   c.dim = Dim;
   return c;
 }();

@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "solver/driver/array.hpp"
-#include "solver/driver/fatal.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/search/grid_geom.hpp"
 #include "solver/search/init_grid.hpp"
 #include "solver/search/kernel.hpp"
 #include "solver/search/link_list.hpp"
 #include "solver/search/pair_statistics.hpp"
+#include "solver/support/array.hpp"
+#include "solver/support/fatal.hpp"
 
 namespace tessola::oracle {
 

@@ -20,11 +20,13 @@ struct Simulation {
   int step = 0;
   double time = 0;
   std::string console;
+  double initial_energy = 0;
 
   // Generates (or loads) the initial particles; needs the run directory of RunDirectory.
   Simulation() {
     ConsoleCapture capture;
     input<C>(*s, ntotal);
+    initial_energy = energy();
   }
 
   void run(int steps) {
@@ -56,6 +58,17 @@ struct Simulation {
       e += s->mass(i) * (s->u(i) + 0.5 * v2);
     }
     return e;
+  }
+
+  // The relative change of the total energy since the initial particles.
+  double energy_change() const { return energy() / initial_energy - 1.0; }
+};
+
+// A simulation of C in a run directory of its own, run for `steps` steps when it is made.
+template <Config C>
+struct FreshSimulation : RunDirectory, Simulation<C> {
+  explicit FreshSimulation(int steps = 0) {
+    if (steps > 0) this->run(steps);
   }
 };
 

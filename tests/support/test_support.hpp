@@ -1,4 +1,5 @@
-// Fixtures shared by the solver's tests.
+// Fixtures shared by the solver's tests: the run directory and file helpers (run_directory.hpp),
+// the lines of a text, and the message of a stop.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -6,30 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "solver/driver/console.hpp"
-#include "solver/driver/fatal.hpp"
+#include "solver/support/console.hpp"
+#include "solver/support/fatal.hpp"
+#include "tests/support/run_directory.hpp"
 
 namespace tessola::testing {
 
-// A fresh directory tree for one test, run/ with data1/ and data2/ beside it; the working
-// directory is run/ while the test runs (the solver addresses ../data1/ and ../data2/).
-class RunDirectory {
- public:
-  RunDirectory();
-  ~RunDirectory();
-  RunDirectory(const RunDirectory&) = delete;
-  RunDirectory& operator=(const RunDirectory&) = delete;
-  const std::string& root() const { return root_; }
-  // Path of a file in data1/ or data2/, e.g. data("2", "f_xv.txt").
-  std::string data(const std::string& which, const std::string& name) const;
-
- private:
-  std::string root_;
-  std::string previous_cwd_;
-};
-
-std::string read_file(const std::string& path);
-void write_text(const std::string& path, const std::string& text);
+// The lines of a text, without their line ends.
 std::vector<std::string> lines_of(const std::string& text);
 
 // Runs a statement that must stop the program and returns the message it stopped with.

@@ -1,4 +1,4 @@
-// Variant configuration records for tests: variant([](Config& c) { c.kernel_type = 1; }).
+// Variant configuration records for tests: variant([](Config& c) { c.kernel_type = KernelType::cubic_spline; }).
 #pragma once
 
 #include "solver/driver/param.hpp"

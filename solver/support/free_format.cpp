@@ -1,4 +1,4 @@
-#include "solver/driver/free_format.hpp"
+#include "solver/support/free_format.hpp"
 
 #include <cerrno>
 #include <charconv>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <limits>
 
-#include "solver/driver/console.hpp"
-#include "solver/driver/fatal.hpp"
+#include "solver/support/console.hpp"
+#include "solver/support/fatal.hpp"
 
 namespace tessola {
 

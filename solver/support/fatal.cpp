@@ -1,10 +1,10 @@
-#include "solver/driver/fatal.hpp"
+#include "solver/support/fatal.hpp"
 
 #include <cstdlib>
 #include <string>
 
-#include "solver/driver/array.hpp"
-#include "solver/driver/console.hpp"
+#include "solver/support/array.hpp"
+#include "solver/support/console.hpp"
 
 namespace tessola {
 

@@ -1,8 +1,8 @@
-#include "solver/driver/console.hpp"
+#include "solver/support/console.hpp"
 
 #include <cstdio>
 
-#include "solver/driver/number_format.hpp"
+#include "solver/support/number_format.hpp"
 
 namespace tessola {
 

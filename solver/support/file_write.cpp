@@ -1,4 +1,4 @@
-#include "solver/driver/file_write.hpp"
+#include "solver/support/file_write.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "solver/driver/fatal.hpp"
+#include "solver/support/fatal.hpp"
 
 namespace tessola {
 

@@ -1,4 +1,4 @@
-#include "solver/driver/number_format.hpp"
+#include "solver/support/number_format.hpp"
 
 #include <bit>
 #include <charconv>

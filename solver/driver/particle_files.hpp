@@ -1,0 +1,108 @@
+// Particle files: a position file, a state file and a property file, one line per particle.
+//
+//   position file  index, x(1..dim), vx(1..dim)     (after a count line)
+//   state file     index, mass, rho, p, u
+//   property file  index, itype, hsml
+//
+// Every real value is the 14-character field of number_format.hpp after two blanks. The index
+// column is 6 characters wide in the result and boundary-particle files and 5 in the
+// initial-configuration files; the type column 4 and 2. Readers take the lines in free format.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "solver/driver/state.hpp"
+#include "solver/support/file_write.hpp"
+#include "solver/support/free_format.hpp"
+#include "solver/support/number_format.hpp"
+
+namespace tessola {
+
+struct FileColumns {
+  int index_width;
+  int type_width;
+};
+inline constexpr FileColumns result_columns{6, 4};
+inline constexpr FileColumns initial_columns{5, 2};
+
+// Writes particles first..last of the state to the three files of one triple; the position
+// file begins with `count_line`. Each file is built in memory and written whole.
+template <int Dim>
+void write_particle_files(const std::string& xv_path, const std::string& state_path,
+                          const std::string& other_path, const std::string& count_line,
+                          const ParticleState<Dim>& s, int first, int last, FileColumns columns) {
+  const int count = last >= first ? last - first + 1 : 0;
+  const int iw = columns.index_width;
+  const std::size_t xv_len = static_cast<std::size_t>(1 + iw + 2 * Dim * 16 + 1);
+  const std::size_t state_len = static_cast<std::size_t>(1 + iw + 4 * 16 + 1);
+  const std::size_t other_len = static_cast<std::size_t>(1 + iw + 2 + columns.type_width + 16 + 1);
+
+  std::string xv(count_line.size() + 1 + xv_len * static_cast<std::size_t>(count), ' ');
+  std::string state(state_len * static_cast<std::size_t>(count), ' ');
+  std::string other(other_len * static_cast<std::size_t>(count), ' ');
+
+  char* a = xv.data();
+  a = std::copy(count_line.begin(), count_line.end(), a);
+  *a++ = '\n';
+  char* b = state.data();
+  char* c = other.data();
+  for (int k = first; k <= last; ++k) {
+    // position line
+    put_int(a + 1, iw, k);
+    a += 1 + iw;
+    for (int d = 1; d <= Dim; ++d, a += 16) put_real14(a + 2, s.x(d, k));
+    for (int d = 1; d <= Dim; ++d, a += 16) put_real14(a + 2, s.vx(d, k));
+    *a++ = '\n';
+    // state line
+    put_int(b + 1, iw, k);
+    b += 1 + iw;
+    put_real14(b + 2, s.mass(k));
+    put_real14(b + 18, s.rho(k));
+    put_real14(b + 34, s.p(k));
+    put_real14(b + 50, s.u(k));
+    b += 64;
+    *b++ = '\n';
+    // property line
+    put_int(c + 1, iw, k);
+    c += 1 + iw;
+    put_int(c + 2, columns.type_width, s.itype(k));
+    c += 2 + columns.type_width;
+    put_real14(c + 2, s.hsml(k));
+    c += 16;
+    *c++ = '\n';
+  }
+  write_file(xv_path, xv);
+  write_file(state_path, state);
+  write_file(other_path, other);
+}
+
+// Reads the next line of each file of a particle triple into slot k: position and velocity,
+// mass, density, pressure and energy, type and smoothing length. The number that begins each
+// line (`label`: an index or a slot number) is read and not used.
+template <int Dim>
+void read_particle_lines(FreeFormatReader& xv, FreeFormatReader& state, FreeFormatReader& other,
+                         std::string_view label, ParticleState<Dim>& s, int k) {
+  xv.begin_record();
+  xv.next_int(label);
+  for (int d = 1; d <= Dim; ++d) s.x(d, k) = xv.next_real("a position");
+  for (int d = 1; d <= Dim; ++d) s.vx(d, k) = xv.next_real("a velocity");
+  xv.end_record();
+
+  state.begin_record();
+  state.next_int(label);
+  s.mass(k) = state.next_real("a mass");
+  s.rho(k) = state.next_real("a density");
+  s.p(k) = state.next_real("a pressure");
+  s.u(k) = state.next_real("an internal energy");
+  state.end_record();
+
+  other.begin_record();
+  other.next_int(label);
+  s.itype(k) = other.next_int("a particle type");
+  s.hsml(k) = other.next_real("a smoothing length");
+  other.end_record();
+}
+
+}  // namespace tessola

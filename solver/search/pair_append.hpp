@@ -1,0 +1,47 @@
+// What the pair searches share once a pair is found: its difference vector and squared distance,
+// and the append of the pair to the list.
+#pragma once
+
+#include "solver/driver/param.hpp"
+#include "solver/driver/state.hpp"
+#include "solver/support/array.hpp"
+#include "solver/support/fatal.hpp"
+
+namespace tessola {
+
+// The difference vector dx = x(i) - x(j) of the positions xi, xj (D adjacent components each)
+// and its square, summed in ascending direction: dx(1)^2, then + dx(d)^2 for d = 2..D.
+template <int D>
+inline double separation(const double* xi, const double* xj, Vec<D>& dx) {
+  dx(1) = xi[0] - xj[0];
+  double rr = dx(1) * dx(1);
+  for (int d = 2; d <= D; ++d) {
+    dx(d) = xi[d - 1] - xj[d - 1];
+    rr = rr + dx(d) * dx(d);
+  }
+  return rr;
+}
+
+// Appends pair (i, j) as pair niac + 1 of the list: counts it for both particles in countiac
+// (the zero-based storage of pairs.countiac) and stores the kernel value and gradient that
+// evaluate(w, dwdx) computes. A list that already holds max_interaction pairs stops the program
+// with `overflow`, after pairs.niac has been set so that the pairs before it stay readable.
+template <Config C, class KernelEvaluation>
+inline void append_pair(PairList<C.dim>& pairs, int& niac, int* countiac, int i, int j, const char* overflow,
+                        KernelEvaluation&& evaluate) {
+  if (niac == C.max_interaction) {
+    pairs.niac = niac;
+    fatal(overflow);
+  }
+  niac = niac + 1;
+  pairs.pair_i(niac) = i;
+  pairs.pair_j(niac) = j;
+  countiac[i - 1] += 1;
+  countiac[j - 1] += 1;
+  Vec<C.dim> tdwdx;
+  evaluate(pairs.w(niac), tdwdx);
+  double* g = pairs.dwdx.at(niac);
+  for (int d = 1; d <= C.dim; ++d) g[d - 1] = tdwdx(d);
+}
+
+}  // namespace tessola
