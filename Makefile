@@ -61,3 +61,10 @@ bench:
 
 clean:
 	rm -rf $(BUILD) out
+
+# The alternatives of the configuration against the exact solution, in one command: a table and
+# a figure in out/study/ (docs/alternatives.md shows them). About four minutes on two cores.
+.PHONY: study
+study:
+	@$(SETUP) run
+	@$${PYTHON:-/usr/bin/python3} tools/study_alternatives.py $(STUDY_ARGS)
