@@ -28,8 +28,9 @@
 # (tessola configuration changes, as for `make build`), JOBS (parallel build jobs), RUN_DIR
 # (default out), PYTHON (default /usr/bin/python3), COMPARE_ARGS (more sph_compare options, e.g.
 # "--check-density-l1 0.02 --check-shock 0.004"), CHECKS (delivered or none, the default),
-# SKIP_BUILD=1 (use the programs already in BUILD). Exit status: that of the first stage that failed, 2 when a check failed; 0 when all
-# ran and every check passed (a missing matplotlib only skips the picture).
+# SKIP_BUILD=1 (use the programs already in BUILD). Exit status: that of the first stage that
+# failed, 2 when a check failed; 0 when all ran and every check passed (a missing matplotlib only
+# skips the picture).
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -55,11 +56,11 @@ die_with_log() {
   exit 1
 }
 
-# The configuration of the run, from PARAM: data directory, time step, kernel and snapshots. A
-# model choice may be given by its number or its name (kernel_type=1, kernel_type=cubic_spline).
+# The configuration of the run, from PARAM: data directory, time step and kernel. A model choice
+# may be given by its number or its name (kernel_type=1, kernel_type=cubic_spline).
 # `changes` is PARAM as one line; `physics` the items that change the computed state (not the
 # output cadence, the records or the capacities).
-data=data2 dt=0.0005 kernel=Gaussian snapshots=0 half=0.4
+data=data2 dt=0.0005 kernel=Gaussian half=0.4
 changes="" physics=""
 for item in ${param//;/ }; do
   changes+="${changes:+ }$item"
@@ -70,7 +71,6 @@ for item in ${param//;/ }; do
     kernel_type=cubic_spline | kernel_type=1) kernel="cubic spline" ;;
     kernel_type=gaussian | kernel_type=2) kernel=Gaussian ;;
     kernel_type=quintic_spline | kernel_type=3) kernel="quintic spline" ;;
-    snapshot_interval=*) snapshots=$value ;;
   esac
   case $name in
     snapshot_interval | conservation_log | conservation_log_rows | status_interval | save_interval | \
