@@ -28,7 +28,8 @@ struct Tube {
     input<C>(*s, ntotal);
     int step = 0;
     double time = 0;
-    time_integration<C>(*s, ntotal, 100, C.dt(), step, time, *integ);
+    ConservationLog log = make_conservation_log<C>();
+    time_integration<C>(*s, ntotal, 100, C.dt(), step, time, *integ, log);
     ghost_part<C>(101, ntotal, nvirt, *s);
     tree_search<C>(101, ntotal + nvirt, s->hsml, s->x, integ->step.pairs, integ->step.grid);
     equation_of_state<C>(ntotal + nvirt, *s, integ->step.c);

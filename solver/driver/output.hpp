@@ -1,6 +1,8 @@
-// The result files of the real particles (layouts in particle_files.hpp).
+// The result files of the real particles and their numbered snapshots (layouts in
+// particle_files.hpp).
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "solver/driver/param.hpp"
@@ -17,6 +19,32 @@ void output(const ParticleState<C.dim>& s, int ntotal, double sim_time) {
   const std::string dir(C.data_dir());
   write_particle_files(dir + "f_xv.txt", dir + "f_state.txt", dir + "f_other.txt",
                        (Line() << ntotal << 2 << sim_time).str(), s, 1, ntotal, result_columns);
+}
+
+// The name that the files of the snapshot of a step begin with: snap and the step, zero-padded to
+// at least six digits (snap000100), so that the names sort by step up to step 999999.
+inline std::string snapshot_name(int step) {
+  char name[24];
+  std::snprintf(name, sizeof name, "snap%06d", step);
+  return name;
+}
+
+// A numbered copy of the result state after `step` steps, laid out as the result files:
+// snap<step>_xv.txt, snap<step>_state.txt and snap<step>_other.txt in the data directory.
+template <Config C>
+void write_snapshot(const ParticleState<C.dim>& s, int ntotal, int step, double sim_time) {
+  const std::string base = std::string(C.data_dir()) + snapshot_name(step);
+  write_particle_files(base + "_xv.txt", base + "_state.txt", base + "_other.txt",
+                       (Line() << ntotal << 2 << sim_time).str(), s, 1, ntotal, result_columns);
+}
+
+// The snapshot of the state after `step` steps, when snapshots are on and the step is one of
+// theirs: every snapshot_interval-th step, and step 0 (the first frame of an animation).
+template <Config C>
+void snapshot_if_due(const ParticleState<C.dim>& s, int ntotal, int step, double sim_time) {
+  if constexpr (C.snapshot_interval > 0) {
+    if (step % C.snapshot_interval == 0) write_snapshot<C>(s, ntotal, step, sim_time);
+  }
 }
 
 }  // namespace tessola

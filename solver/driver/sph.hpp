@@ -31,6 +31,8 @@ int sph(std::FILE* in) {
   auto integ = std::make_unique<Integrator<C.dim>>(C.maxn, C.max_interaction);
   int ntotal = 0;
   input<C>(*s, ntotal);
+  ConservationLog log = make_conservation_log<C>();
+  record_initial_state<C>(*s, ntotal, log);
 
   int current_step = 0;
   double sim_time = 0;
@@ -43,7 +45,7 @@ int sph(std::FILE* in) {
     console::line(stars51);
     const int steps_requested = console_in.read_int("the number of time steps");
     time_elapsed(batch_start);
-    time_integration<C>(*s, ntotal, steps_requested, dt, current_step, sim_time, *integ);
+    time_integration<C>(*s, ntotal, steps_requested, dt, current_step, sim_time, *integ, log);
     output<C>(*s, ntotal, sim_time);
     time_print();
     time_elapsed(now);
