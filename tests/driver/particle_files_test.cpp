@@ -158,7 +158,7 @@ TEST(ResultFiles, AFailedWriteKeepsTheOldFile) {
   rlimit tiny = saved;
   tiny.rlim_cur = 4;
   setrlimit(RLIMIT_FSIZE, &tiny);
-  const std::string message = fatal_message([] { write_file("../data2/f_xv.txt", "a longer new text\n"); });
+  const std::string message = fatal_message([] { write_file("../data2/f_xv.txt", "a longer new text\n", Sync::none); });
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous_handler);
   EXPECT_EQ(message, " >>> ERROR <<< : cannot write file ../data2/f_xv.txt: File too large (is the disk full?)");
