@@ -6,7 +6,8 @@
 //
 // Every real value is the 14-character field of number_format.hpp after two blanks. The index
 // column is 6 characters wide in the result and boundary-particle files and 5 in the
-// initial-configuration files; the type column 4 and 2. Readers take the lines in free format.
+// initial-configuration files; the type column 4 and 2. Readers take the lines in free format,
+// one particle per line (free_format.hpp).
 #pragma once
 
 #include <algorithm>
@@ -98,18 +99,20 @@ void write_particle_files(const std::string& xv_path, const std::string& state_p
 }
 
 // Reads the next line of each file of a particle triple into slot k: position and velocity,
-// mass, density, pressure and energy, type and smoothing length. The number that begins each
-// line (`label`: an index or a slot number) is read and not used.
+// mass, density, pressure and energy, type and smoothing length. Each particle's values lie on
+// one line of each file; a short line stops the program, rather than taking the missing values
+// from the next line and shifting every later particle. The number that begins each line
+// (`label`: an index or a slot number) is read and not used.
 template <int Dim>
 void read_particle_lines(FreeFormatReader& xv, FreeFormatReader& state, FreeFormatReader& other,
                          std::string_view label, ParticleState<Dim>& s, int k) {
-  xv.begin_record();
+  xv.begin_line();
   xv.next_int(label);
   for (int d = 1; d <= Dim; ++d) s.x(d, k) = xv.next_real("a position");
   for (int d = 1; d <= Dim; ++d) s.vx(d, k) = xv.next_real("a velocity");
   xv.end_record();
 
-  state.begin_record();
+  state.begin_line();
   state.next_int(label);
   s.mass(k) = state.next_real("a mass");
   s.rho(k) = state.next_real("a density");
@@ -117,7 +120,7 @@ void read_particle_lines(FreeFormatReader& xv, FreeFormatReader& state, FreeForm
   s.u(k) = state.next_real("an internal energy");
   state.end_record();
 
-  other.begin_record();
+  other.begin_line();
   other.next_int(label);
   s.itype(k) = other.next_int("a particle type");
   s.hsml(k) = other.next_real("a smoothing length");

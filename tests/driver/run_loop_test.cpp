@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 #include "solver/driver/sph.hpp"
@@ -24,6 +25,15 @@ std::string run(const std::string& typed) {
   sph<C>(in);
   std::fclose(in);
   return console.text();
+}
+
+// Runs the program with its console input read from a file (a device, a directory).
+void run_reading(const char* path) {
+  std::FILE* in = std::fopen(path, "r");
+  ASSERT_NE(in, nullptr) << path;
+  ConsoleCapture console;
+  sph<delivered>(in);
+  std::fclose(in);
 }
 
 // A line of the given form, where each # stands for a digit.
@@ -94,17 +104,38 @@ TEST(RunLoop, BadConsoleInputStops) {
     const char* typed;
     const char* message;
   } cases[] = {
-      {"abc\n", " >>> ERROR <<< : console, line 1: expected the number of time steps (an integer), found \"abc\""},
+      {"abc\n",
+       " >>> ERROR <<< : console, line 1, column 1: expected the number of time steps (an integer), found \"abc\""},
       {"", " >>> ERROR <<< : console: end of input while reading the number of time steps"},
-      {"0\nyes\n",
-       " >>> ERROR <<< : console, line 2: expected the answer to the question (0 = no, 1 = yes) (an integer), found "
-       "\"yes\""},
+      {"0\n  yes\n",
+       " >>> ERROR <<< : console, line 2, column 3: expected the answer to the question (0 = no, 1 = yes) (an "
+       "integer), found \"yes\""},
       {"0\n", " >>> ERROR <<< : console: end of input while reading the answer to the question (0 = no, 1 = yes)"},
   };
   for (const auto& c : cases) {
     RunDirectory dir;
     EXPECT_EQ(fatal_message([&] { run(c.typed); }), c.message);
   }
+  // A console without line ends (tessola < /dev/zero) cannot fill the memory; one that cannot be
+  // read (tessola < /) says why.
+  const struct {
+    const char* path;
+    const char* message;
+  } inputs[] = {
+      {"/dev/zero", " >>> ERROR <<< : console, line 1: the line is longer than 65536 characters"},
+      {"/", " >>> ERROR <<< : cannot read the console: Is a directory"},
+  };
+  for (const auto& c : inputs) {
+    RunDirectory dir;
+    EXPECT_EQ(fatal_message([&] { run_reading(c.path); }), c.message);
+  }
+}
+
+// The last typed line may lack its line end (printf '400\n0' | tessola).
+TEST(RunLoop, TheLastLineMayLackItsLineEnd) {
+  RunDirectory dir;
+  const auto lines = lines_of(run("0\n0"));
+  EXPECT_EQ(lines.size(), 24u);
 }
 
 // The state, the step counter and the time carry on from batch to batch: two batches of 50
