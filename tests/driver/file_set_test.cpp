@@ -238,6 +238,7 @@ TEST(FileSetDeathTest, AStopLeavesNoTemporaryFile) {
   std::fflush(stdout);
   EXPECT_EXIT(
       {
+        if (std::freopen("/dev/null", "w", stdout) == nullptr) std::_Exit(100);
         FileSet set(Sync::none);
         set.add(dir.file("a.txt"), "new a.txt\n");
         fatal(" >>> ERROR <<< : stopped");
