@@ -13,12 +13,13 @@
 namespace tessola {
 
 // The result files f_xv.txt, f_state.txt and f_other.txt of the real particles; the count line
-// holds ntotal, 2 and the simulated time.
+// holds ntotal, 2 and the simulated time. They are the saved state that a later run can start
+// from: written as one set and flushed to the disk.
 template <Config C>
 void output(const ParticleState<C.dim>& s, int ntotal, double sim_time) {
   const std::string dir(C.data_dir());
   write_particle_files(dir + "f_xv.txt", dir + "f_state.txt", dir + "f_other.txt",
-                       (Line() << ntotal << 2 << sim_time).str(), s, 1, ntotal, result_columns);
+                       (Line() << ntotal << 2 << sim_time).str(), s, 1, ntotal, result_columns, Sync::to_disk);
 }
 
 // The name that the files of the snapshot of a step begin with: snap and the step, zero-padded to

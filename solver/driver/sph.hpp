@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "solver/driver/input.hpp"
 #include "solver/driver/output.hpp"
@@ -13,6 +14,7 @@
 #include "solver/driver/time_integration.hpp"
 #include "solver/driver/time_print.hpp"
 #include "solver/support/console.hpp"
+#include "solver/support/fatal.hpp"
 #include "solver/support/free_format.hpp"
 
 namespace tessola {
@@ -60,6 +62,19 @@ int sph(std::FILE* in) {
   print(Line() << "        Elapsed CPU time = " << now - batch_start);
   console::flush();
   return 0;
+}
+
+// The program: sph on the console `in`. Memory that runs out stops it with a message, and
+// console output that could not be written makes its exit status 1 (console::finish).
+template <Config C>
+int program(std::FILE* in) {
+  int status = 1;
+  try {
+    status = sph<C>(in);
+  } catch (const std::bad_alloc&) {
+    fatal(" >>> ERROR <<< : not enough memory");
+  }
+  return console::finish(status);
 }
 
 }  // namespace tessola
