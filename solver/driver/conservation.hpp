@@ -106,7 +106,8 @@ void add_conservation_row(ConservationLog& log, const std::string& path, int ste
                                                 seconds_per_step));
   log.last_step = step;
   log.clock_mark = now;
-  write_file(path, log.text);
+  // A record of the run, not a state to start from: replaced whole, not flushed to the disk.
+  write_file(path, log.text, Sync::none);
 }
 
 // The log's file in the data directory.

@@ -31,12 +31,13 @@ inline std::string snapshot_name(int step) {
 }
 
 // A numbered copy of the result state after `step` steps, laid out as the result files:
-// snap<step>_xv.txt, snap<step>_state.txt and snap<step>_other.txt in the data directory.
+// snap<step>_xv.txt, snap<step>_state.txt and snap<step>_other.txt in the data directory. Like the
+// result files it is a saved state a later run can start from: one set, flushed to the disk.
 template <Config C>
 void write_snapshot(const ParticleState<C.dim>& s, int ntotal, int step, double sim_time) {
   const std::string base = std::string(C.data_dir()) + snapshot_name(step);
   write_particle_files(base + "_xv.txt", base + "_state.txt", base + "_other.txt",
-                       (Line() << ntotal << 2 << sim_time).str(), s, 1, ntotal, result_columns);
+                       (Line() << ntotal << 2 << sim_time).str(), s, 1, ntotal, result_columns, Sync::to_disk);
 }
 
 // The snapshot of the state after `step` steps, when snapshots are on and the step is one of

@@ -254,12 +254,14 @@ TEST(FileSetDeathTest, ARunKilledWhileItSavesKeepsOneWholeResultSet) {
   const char* result_files[] = {"f_xv.txt", "f_state.txt", "f_other.txt"};
   const struct {
     const char* name;
-    int before_temporary;  // mkstemp calls: 3 of the initial files, then the result files
-    int after_rename;      // renames: 3 of the initial files, then the result files
+    // mkstemp calls and renames: 3 of the initial files, 1 of the conservation log's first row,
+    // then the result files
+    int before_temporary;
+    int after_rename;
     const char* count_line;
   } cases[] = {
       {"before the renames", 6, 0, " 1 2 0.5"},
-      {"between the renames", 0, 4, " 3200 2 0.0"},
+      {"between the renames", 0, 5, " 3200 2 0.0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
