@@ -27,8 +27,8 @@ int sph(std::FILE* in) {
   const double dt = C.dt();
 
   // All storage of the run, allocated once.
-  auto s = std::make_unique<ParticleState<C.dim>>(C.maxn);
-  auto integ = std::make_unique<Integrator<C.dim>>(C.maxn, C.max_interaction);
+  auto s = std::make_unique<ParticleState<C.dim>>(C.particle_capacity());
+  auto integ = std::make_unique<Integrator<C.dim>>(C.particle_capacity(), C.pair_capacity());
   int ntotal = 0;
   input<C>(*s, ntotal);
 

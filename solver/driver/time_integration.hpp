@@ -31,7 +31,7 @@ struct Integrator {
 
 template <Config C>
 Integrator<C.dim> make_integrator() {
-  return Integrator<C.dim>(C.maxn, C.max_interaction);
+  return Integrator<C.dim>(C.particle_capacity(), C.pair_capacity());
 }
 
 inline constexpr const char* underscores46 = "______________________________________________";

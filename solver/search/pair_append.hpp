@@ -24,12 +24,12 @@ inline double separation(const double* xi, const double* xj, Vec<D>& dx) {
 
 // Appends pair (i, j) as pair niac + 1 of the list: counts it for both particles in countiac
 // (the zero-based storage of pairs.countiac) and stores the kernel value and gradient that
-// evaluate(w, dwdx) computes. A list that already holds max_interaction pairs stops the program
+// evaluate(w, dwdx) computes. A list that already holds pair_capacity() pairs stops the program
 // with `overflow`, after pairs.niac has been set so that the pairs before it stay readable.
 template <Config C, class KernelEvaluation>
 inline void append_pair(PairList<C.dim>& pairs, int& niac, int* countiac, int i, int j, const char* overflow,
                         KernelEvaluation&& evaluate) {
-  if (niac == C.max_interaction) {
+  if (niac == C.pair_capacity()) {
     pairs.niac = niac;
     fatal(overflow);
   }

@@ -1,0 +1,183 @@
+// The tube at any resolution: what the configuration derives from it (time step, steps to the
+// comparison time, capacities), the two generators at the delivered resolution as they were
+// before the resolution existed, and the finer tubes with the same densities.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "solver/driver/input.hpp"
+#include "solver/search/kernel.hpp"
+#include "support/test_support.hpp"
+#include "support/variant.hpp"
+
+namespace tessola {
+namespace {
+
+using testing::lines_of;
+using testing::variant;
+
+constexpr Config one_d = variant([](Config& c) {
+  c.tube_setup = TubeSetup::one_d;
+  c.dim = 1;
+  c.ghost_particles = false;
+});
+
+template <int K>
+constexpr Config tube_2d = variant([](Config& c) { c.resolution = K; });
+template <int K>
+constexpr Config tube_1d = variant([](Config& c) {
+  c = one_d;
+  c.resolution = K;
+});
+
+TEST(Resolution, WhatTheConfigurationDerives) {
+  const double dt2 = double(0.0005f), dt1 = double(0.0025f);
+  const struct Case {
+    const char* name;
+    Config c;
+    double dt;
+    int steps, maxn, max_interaction;
+  } cases[] = {
+      {"delivered", delivered, dt2, 400, 12000, 1200000},
+      {"2-D k = 4", tube_2d<4>, dt2 / 2, 800, 48000, 4800000},
+      {"2-D k = 8", tube_2d<8>, dt2 / 4, 1600, 192000, 19200000},
+      {"2-D k = 3", tube_2d<3>, dt2 * (2.0 / 3), 600, 27000, 2700000},
+      {"1-D k = 2", one_d, dt1, 80, 12000, 1200000},
+      {"1-D k = 32", tube_1d<32>, dt1 / 16, 1280, 192000, 19200000},
+      {"1-D k = 3", tube_1d<3>, dt1 * (2.0 / 3), 120, 18000, 1800000},
+      {"explicit values win", variant([](Config& c) {
+         c.resolution = 4;
+         c.time_step = 0.001;
+         c.maxn = 5000;
+         c.max_interaction = 7;
+       }),
+       0.001, 200, 5000, 7},
+      {"a step that does not divide the time", variant([](Config& c) { c.time_step = 0.0015; }), 0.0015, 134, 12000,
+       1200000},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(k.c.dt(), k.dt);
+    EXPECT_EQ(k.c.steps_to(0.2), k.steps);
+    EXPECT_EQ(k.c.particle_capacity(), k.maxn);
+    EXPECT_EQ(k.c.pair_capacity(), k.max_interaction);
+  }
+  // The steps reach the comparison time: 400 steps of the single-precision 0.0005 are
+  // 0.2000000095, 80 of 0.0025 are 0.1999999955.
+  EXPECT_NEAR(400 * delivered.dt(), 0.2, 1e-7);
+  EXPECT_NEAR(80 * one_d.dt(), 0.2, 1e-7);
+}
+
+// The delivered tubes as their generators made them before the resolution existed: the
+// two-dimensional 160 x 10 lattice with the masses (rho / 80068.9453125) / 2, the
+// one-dimensional 640 + 160 particles. Every value must come out bit for bit.
+TEST(Resolution, TheDeliveredTubesAreThoseOfBefore) {
+  auto s = make_state<delivered>();
+  int ntotal = 0;
+  shock_tube_2d<delivered>(s, ntotal);
+  ASSERT_EQ(ntotal, 3200);
+  const double length = double(0.4f), dx = length / 160, height = 10 * dx;
+  for (int i = 1; i <= 160; ++i) {
+    for (int j = 1; j <= 10; ++j) {
+      for (int k : {(i - 1) * 10 + j, j + 1600 + (i - 1) * 10}) {
+        const double x = k <= 1600 ? (-length + (i - 1) * dx) + dx * 0.5 : (i - 1) * dx + dx * 0.5;
+        const double rho = k <= 1600 ? 1.0 : 0.25;
+        ASSERT_EQ(s.x(1, k), x) << k;
+        ASSERT_EQ(s.x(2, k), (-(height * 0.5) + (j - 1) * dx) + dx * 0.5) << k;
+        ASSERT_EQ(s.rho(k), rho) << k;
+        ASSERT_EQ(s.mass(k), (rho / double(80068.9453125f)) * 0.5) << k;
+        ASSERT_EQ(s.hsml(k), dx) << k;
+      }
+    }
+  }
+
+  auto t = make_state<one_d>();
+  shock_tube<one_d>(t, ntotal);
+  ASSERT_EQ(ntotal, 800);
+  const double spacing = double(0.8f) / 160;
+  for (int i = 1; i <= 800; ++i) {
+    const double x = i <= 640 ? (spacing * 0.25) * (i - 1) + double(-0.8f) : spacing * (i - 640);
+    ASSERT_EQ(t.x(1, i), x) << i;
+    ASSERT_EQ(t.mass(i), 1.0 / 800) << i;
+    ASSERT_EQ(t.hsml(i), double(0.015f) / 2) << i;
+  }
+}
+
+// The summation density m W(0) + sum of m W over the neighbours of particle i of a generated tube,
+// with the smoothing length of the particles. Neighbours up to 2.99 smoothing lengths: the lattice
+// points at exactly three, where the kernel is cut off, fall inside or outside by rounding.
+template <Config C>
+double summation_density(const ParticleState<C.dim>& s, int ntotal, int i) {
+  double rho = 0.0;
+  for (int j = 1; j <= ntotal; ++j) {
+    Vec<C.dim> dx;
+    double rr = 0.0;
+    for (int d = 1; d <= C.dim; ++d) {
+      dx(d) = s.x(d, i) - s.x(d, j);
+      rr += dx(d) * dx(d);
+    }
+    const double r = std::sqrt(rr);
+    if (r > 2.99 * s.hsml(i)) continue;
+    double w = 0.0;
+    Vec<C.dim> dwdx;
+    kernel<C>(r, dx, s.hsml(i), w, dwdx);
+    rho += s.mass(j) * w;
+  }
+  return rho;
+}
+
+// A finer tube is the same tube: its lattice is finer, its masses smaller, its smoothing length
+// follows the spacing, and the densities that the particles represent stay 1 and 0.25.
+TEST(Resolution, AFinerTubeHasTheDensitiesOfTheDeliveredOne) {
+  constexpr Config fine = tube_2d<4>;
+  auto s = std::make_unique<ParticleState<2>>(fine.particle_capacity());
+  int ntotal = 0;
+  shock_tube_2d<fine>(*s, ntotal);
+  ASSERT_EQ(ntotal, 2 * 320 * 20);
+  ASSERT_EQ(ntotal, tube::real_particles(fine));
+  const double dx = double(0.4f) / 320;
+  EXPECT_EQ(s->hsml(1), dx);
+  EXPECT_EQ(tube::spacing(fine), dx);
+  const double length = double(0.4f), height = 20 * dx;
+  EXPECT_NEAR(s->x(1, 1), -length + dx / 2, 1e-15);
+  EXPECT_NEAR(s->x(2, 1), -height / 2 + dx / 2, 1e-15);
+  EXPECT_NEAR(s->x(1, ntotal), length - dx / 2, 1e-15);
+  EXPECT_NEAR(s->x(2, ntotal), height / 2 - dx / 2, 1e-15);
+  EXPECT_NEAR(height, 0.025, 1e-9);
+  EXPECT_EQ(s->mass(1), (1.0 / double(80068.9453125f)) * 0.5 / 4);
+  EXPECT_EQ(s->mass(ntotal), (0.25 / double(80068.9453125f)) * 0.5 / 4);
+
+  auto d = make_state<delivered>();
+  int n2 = 0;
+  shock_tube_2d<delivered>(d, n2);
+  // Particles in the middle of each block, away from the walls and the diaphragm: the same
+  // summation density at both resolutions (the lattice and the kernel scale together).
+  const double left2 = summation_density<delivered>(d, n2, 80 * 10 + 5);
+  const double right2 = summation_density<delivered>(d, n2, 1600 + 80 * 10 + 5);
+  const double left4 = summation_density<fine>(*s, ntotal, 160 * 20 + 10);
+  const double right4 = summation_density<fine>(*s, ntotal, 6400 + 160 * 20 + 10);
+  EXPECT_NEAR(left2, 1.0, 2e-3);
+  EXPECT_NEAR(right2, 0.25, 5e-4);
+  EXPECT_NEAR(left4 / left2, 1.0, 1e-12);
+  EXPECT_NEAR(right4 / right2, 1.0, 1e-12);
+
+  constexpr Config fine_1d = tube_1d<8>;
+  auto t = std::make_unique<ParticleState<1>>(fine_1d.particle_capacity());
+  int n1 = 0;
+  shock_tube<fine_1d>(*t, n1);
+  ASSERT_EQ(n1, 3200);
+  EXPECT_EQ(t->x(1, 1), double(-0.8f));
+  EXPECT_LT(t->x(1, 2560), 0.0);
+  EXPECT_EQ(t->rho(2560), 1.0);
+  EXPECT_GT(t->x(1, 2561), 0.0);
+  EXPECT_EQ(t->rho(2561), 0.25);
+  EXPECT_NEAR(t->x(1, 3200), 0.8, 1e-7);
+  EXPECT_EQ(t->hsml(1), double(0.015f) / 8);
+  EXPECT_NEAR(summation_density<fine_1d>(*t, n1, 1280) / 1.0, 1.0, 1e-3);
+  EXPECT_NEAR(summation_density<fine_1d>(*t, n1, 2880) / 0.25, 1.0, 1e-3);
+}
+
+}  // namespace
+}  // namespace tessola
