@@ -38,7 +38,7 @@ int build_ghosts(int ntotal, ParticleState<C.dim>& s) {
   auto add = [&](int i, double gx, double gy, double gvx, double gvy) {
     ++count;
     const int k = ntotal + count;
-    require_boundary_slot(s.x, k);
+    require_boundary_slot(s.x, ntotal, k);
     s.x(1, k) = gx;
     s.x(2, k) = gy;
     s.vx(1, k) = gvx;

@@ -10,6 +10,7 @@
 #include "solver/driver/particle_files.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/driver/tube.hpp"
+#include "solver/support/capacity.hpp"
 #include "solver/support/console.hpp"
 #include "solver/support/fatal.hpp"
 #include "solver/support/free_format.hpp"
@@ -26,13 +27,25 @@ void set_side_state(ParticleState<Dim>& s, int k, bool left) {
   s.u(k) = left ? tube::u_left : tube::u_right;
 }
 
+// Stops the program before a generated tube of `count` real particles would outgrow the
+// particle arrays.
+template <int Dim>
+void require_tube_capacity(const ParticleState<Dim>& s, int count) {
+  if (count > s.x.capacity()) {
+    fatal(" >>> ERROR <<< : index " + std::to_string(count) + " lies outside array x (capacity " +
+          std::to_string(s.x.capacity()) + ")" +
+          capacity_lines("too many particles for the arrays", count, "real particles in the tube", "maxn",
+                         s.x.capacity()));
+  }
+}
+
 // One-dimensional tube at the resolution k (tube.hpp): 320 k particles at spacing s/4 left of 0
 // and 80 k at spacing s right of it, equal masses, so the density ratio between the sides is 4.
 template <Config C>
 void shock_tube(ParticleState<C.dim>& s, int& ntotal) {
   constexpr int k = C.resolution;
   ntotal = tube::particles_1d(k);
-  s.x.require(ntotal);
+  require_tube_capacity(s, ntotal);
   const double spacing = tube::length_1d / (80 * k);
   for (int i = 1; i <= ntotal; ++i) {
     s.mass(i) = 1.0 / (400 * k);
@@ -60,7 +73,7 @@ void shock_tube_2d(ParticleState<C.dim>& s, int& ntotal) {
   constexpr int ny = tube::rows(C.resolution);
   const double dx = length / nx;
   const double height = ny * dx;
-  s.x.require(2 * nx * ny);
+  require_tube_capacity(s, 2 * nx * ny);
   for (int i = 1; i <= nx; ++i) {
     for (int j = 1; j <= ny; ++j) {
       const int k = (i - 1) * ny + j;
@@ -104,7 +117,10 @@ void load_particles(ParticleState<C.dim>& s, int& ntotal) {
     // The count is the first value of the file, on line 1 unless blank lines precede it.
     fatal(" >>> ERROR <<< : file " + dir + "f_xv.txt, line " + std::to_string(xv.line_number()) +
           ": the number of particles " + std::to_string(count) + " lies outside 0.." +
-          std::to_string(C.particle_capacity()) + " (the capacity maxn)");
+          std::to_string(C.particle_capacity()) + " (the capacity maxn)" +
+          (count > 0 ? capacity_lines("too many particles for the arrays", count, "particles in the file", "maxn",
+                                      C.particle_capacity())
+                     : std::string()));
   }
   ntotal = count;
   print(Line() << "      Total number of particles   " << ntotal);

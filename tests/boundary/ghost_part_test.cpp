@@ -229,7 +229,9 @@ TEST(GhostPart, CapacityStopsBeforeWritingPastTheArrays) {
   s.hsml(1) = 0.0025;
   int nvirt = 0;
   EXPECT_EQ(fatal_message([&] { ghost_part<small>(1, 1, nvirt, s); }),
-            " >>> ERROR <<< : too many boundary particles: slot 4 lies outside array x (capacity maxn = 3)");
+            " >>> ERROR <<< : too many boundary particles: slot 4 lies outside array x (capacity maxn = 3)\n"
+            "    too many particles for the arrays: 4 particles (1 real, 3 boundary), capacity maxn = 3\n"
+            "    raise it with the build item maxn=8 (make PARAM=\"maxn=8\")");
   EXPECT_FALSE(std::filesystem::exists(dir.data("2", "xv_vp.txt")));
 }
 

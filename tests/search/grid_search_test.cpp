@@ -350,7 +350,9 @@ TEST(GridSearch, CapacityStopsAtTheFirstPairBeyondIt) {
   auto got = make_pair_list<c2>();
   auto want = make_pair_list<c2>();
   EXPECT_EQ(fatal_message([&] { tree_search<c2>(1, 3, s.hsml, s.x, got, g); }),
-            " >>> Error <<< : too many interactions");
+            " >>> Error <<< : too many interactions\n"
+            "    too many interactions: 3 pairs found, capacity max_interaction = 2\n"
+            "    raise it with the build item max_interaction=6 (make PARAM=\"max_interaction=6\")");
   EXPECT_EQ(fatal_message([&] { oracle::link_list<c2>(1, 3, s.hsml, s.x, want, g); }),
             " >>> Error <<< : too many interactions");
   EXPECT_EQ(got.niac, 2);
