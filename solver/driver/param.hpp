@@ -37,6 +37,12 @@ enum class ForceForm { density_product = 1, density_squared = 2 };
 // The smoothing-length update rule (hsml.hpp).
 enum class HUpdate { none = 0, volume = 1, divergence = 2, two_state = 3 };
 
+// How far from a wall ghost_part mirrors a particle (ghost_part.hpp): own_h within three of the
+// particle's own smoothing lengths; search_h as far as the pair search can reach across the wall,
+// so that every pair of a particle and a mirror image that the search forms has its image;
+// by_resolution: own_h at the delivered resolution, search_h at every other.
+enum class GhostBand { by_resolution = 0, own_h = 1, search_h = 2 };
+
 // Widens a single-precision literal to double. The solver's coefficients and physical constants
 // are single-precision numbers used in double arithmetic (0.8 is 0.800000011920928955078125).
 constexpr double sp(float value) { return static_cast<double>(value); }
@@ -107,6 +113,9 @@ struct Config {
   bool ghost_wall_rows = false;
   //! ghost_part's own switches: reverse the x-velocity of every ghost
   bool ghost_reverse_vx = false;
+  //! ghost_part's band along the walls: own_h (1), search_h (2), or by_resolution (0): own_h at
+  //! the delivered resolution, search_h at every other (ghost_band_rule)
+  GhostBand ghost_band = GhostBand::by_resolution;
 
   //! the resolution of the delivered tubes
   static constexpr int delivered_resolution = 2;
@@ -152,6 +161,11 @@ struct Config {
   constexpr int pair_capacity() const {
     return max_interaction != 0 ? max_interaction : static_cast<int>(follows_particles(delivered_max_interaction));
   }
+  //! the ghost band in force: ghost_band, with by_resolution resolved by the resolution
+  constexpr GhostBand ghost_band_rule() const {
+    if (ghost_band != GhostBand::by_resolution) return ghost_band;
+    return resolution == delivered_resolution ? GhostBand::own_h : GhostBand::search_h;
+  }
   //! directory of the particle files, relative to the working directory
   constexpr std::string_view data_dir() const {
     return tube_setup == TubeSetup::one_d ? "../data1/" : "../data2/";
@@ -173,6 +187,9 @@ constexpr void check_config() {
   static_assert(C.maxn >= 0 && C.max_interaction >= 0, "capacities must be positive, or 0 to follow the tube");
   static_assert(C.follows_particles(Config::delivered_max_interaction) <= 2147483647,
                 "at this resolution the pair list that follows the tube exceeds a 32-bit count: set max_interaction");
+  static_assert(C.ghost_band == GhostBand::by_resolution || C.ghost_band == GhostBand::own_h ||
+                    C.ghost_band == GhostBand::search_h,
+                "ghost_band must be by_resolution, own_h or search_h (0, 1 or 2)");
   static_assert(C.kernel_type == KernelType::cubic_spline || C.kernel_type == KernelType::gaussian ||
                     C.kernel_type == KernelType::quintic_spline,
                 "kernel_type must be cubic_spline, gaussian or quintic_spline (1, 2 or 3): the pair searches "
@@ -216,6 +233,7 @@ constexpr Config make_build_config() {
   using enum PairSearch;
   using enum ForceForm;
   using enum HUpdate;
+  using enum GhostBand;
 #ifdef TESSOLA_PARAM
   TESSOLA_PARAM;
 #endif

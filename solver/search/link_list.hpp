@@ -35,6 +35,7 @@
 #include "solver/search/kernel.hpp"
 #include "solver/search/pair_append.hpp"
 #include "solver/search/pair_statistics.hpp"
+#include "solver/search/search_reach.hpp"
 #include "solver/support/array.hpp"
 #include "solver/support/fatal.hpp"
 
@@ -296,7 +297,7 @@ void find_grid_pairs(int n, const Arr<double>& hsml, const Arr2<double, C.dim>& 
     pairs.countiac.require(n);
     g.celldata.require(n);
   }
-  const double h1 = hsml(1);
+  const double h1 = grid_smoothing_length(hsml);
   double lo[C.dim], hi[C.dim];
   sort_into_grid<C>(n, h1, x, pairs, g, lo, hi);
 

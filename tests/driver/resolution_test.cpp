@@ -1,6 +1,6 @@
 // The tube at any resolution: what the configuration derives from it (time step, steps to the
-// comparison time, capacities), the two generators at the delivered resolution as they were
-// before the resolution existed, and the finer tubes with the same densities.
+// comparison time, capacities, ghost band), the two generators at the delivered resolution as
+// they were before the resolution existed, and the finer tubes with the same densities.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,23 +39,25 @@ TEST(Resolution, WhatTheConfigurationDerives) {
     Config c;
     double dt;
     int steps, maxn, max_interaction;
+    GhostBand band;
   } cases[] = {
-      {"delivered", delivered, dt2, 400, 12000, 1200000},
-      {"2-D k = 4", tube_2d<4>, dt2 / 2, 800, 48000, 4800000},
-      {"2-D k = 8", tube_2d<8>, dt2 / 4, 1600, 192000, 19200000},
-      {"2-D k = 3", tube_2d<3>, dt2 * (2.0 / 3), 600, 27000, 2700000},
-      {"1-D k = 2", one_d, dt1, 80, 12000, 1200000},
-      {"1-D k = 32", tube_1d<32>, dt1 / 16, 1280, 192000, 19200000},
-      {"1-D k = 3", tube_1d<3>, dt1 * (2.0 / 3), 120, 18000, 1800000},
+      {"delivered", delivered, dt2, 400, 12000, 1200000, GhostBand::own_h},
+      {"2-D k = 4", tube_2d<4>, dt2 / 2, 800, 48000, 4800000, GhostBand::search_h},
+      {"2-D k = 8", tube_2d<8>, dt2 / 4, 1600, 192000, 19200000, GhostBand::search_h},
+      {"2-D k = 3", tube_2d<3>, dt2 * (2.0 / 3), 600, 27000, 2700000, GhostBand::search_h},
+      {"1-D k = 2", one_d, dt1, 80, 12000, 1200000, GhostBand::own_h},
+      {"1-D k = 32", tube_1d<32>, dt1 / 16, 1280, 192000, 19200000, GhostBand::search_h},
+      {"1-D k = 3", tube_1d<3>, dt1 * (2.0 / 3), 120, 18000, 1800000, GhostBand::search_h},
       {"explicit values win", variant([](Config& c) {
          c.resolution = 4;
          c.time_step = 0.001;
          c.maxn = 5000;
          c.max_interaction = 7;
+         c.ghost_band = GhostBand::own_h;
        }),
-       0.001, 200, 5000, 7},
+       0.001, 200, 5000, 7, GhostBand::own_h},
       {"a step that does not divide the time", variant([](Config& c) { c.time_step = 0.0015; }), 0.0015, 134, 12000,
-       1200000},
+       1200000, GhostBand::own_h},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -63,6 +65,7 @@ TEST(Resolution, WhatTheConfigurationDerives) {
     EXPECT_EQ(k.c.steps_to(0.2), k.steps);
     EXPECT_EQ(k.c.particle_capacity(), k.maxn);
     EXPECT_EQ(k.c.pair_capacity(), k.max_interaction);
+    EXPECT_EQ(k.c.ghost_band_rule(), k.band);
   }
   // The steps reach the comparison time: 400 steps of the single-precision 0.0005 are
   // 0.2000000095, 80 of 0.0025 are 0.1999999955.
