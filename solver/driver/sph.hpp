@@ -11,6 +11,7 @@
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/driver/time_integration.hpp"
+#include "solver/driver/time_step.hpp"
 #include "solver/driver/time_print.hpp"
 #include "solver/support/console.hpp"
 #include "solver/support/free_format.hpp"
@@ -31,6 +32,7 @@ int sph(std::FILE* in) {
   auto integ = std::make_unique<Integrator<C.dim>>(C.particle_capacity(), C.pair_capacity());
   int ntotal = 0;
   input<C>(*s, ntotal);
+  check_time_step<C>(*s, ntotal, dt);
 
   int current_step = 0;
   double sim_time = 0;

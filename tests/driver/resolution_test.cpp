@@ -1,13 +1,18 @@
 // The tube at any resolution: what the configuration derives from it (time step, steps to the
 // comparison time, capacities, ghost band), the two generators at the delivered resolution as
-// they were before the resolution existed, and the finer tubes with the same densities.
+// they were before the resolution existed, the finer tubes with the same densities, and the
+// warning of a time step that is too large for the resolution.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "solver/driver/input.hpp"
+#include "solver/driver/sph.hpp"
+#include "solver/driver/time_step.hpp"
 #include "solver/search/kernel.hpp"
 #include "support/test_support.hpp"
 #include "support/variant.hpp"
@@ -16,6 +21,7 @@ namespace tessola {
 namespace {
 
 using testing::lines_of;
+using testing::RunDirectory;
 using testing::variant;
 
 constexpr Config one_d = variant([](Config& c) {
@@ -180,6 +186,96 @@ TEST(Resolution, AFinerTubeHasTheDensitiesOfTheDeliveredOne) {
   EXPECT_EQ(t->hsml(1), double(0.015f) / 8);
   EXPECT_NEAR(summation_density<fine_1d>(*t, n1, 1280) / 1.0, 1.0, 1e-3);
   EXPECT_NEAR(summation_density<fine_1d>(*t, n1, 2880) / 0.25, 1.0, 1e-3);
+}
+
+// The Courant number of the initial tube, dt (c + |v|) / h with the adiabatic sound speed 1.183
+// of the high-pressure gas, and the warning above 0.75.
+constexpr Config too_large = variant([](Config& c) {
+  c.resolution = 8;
+  c.time_step = 0.0005;
+});
+
+TEST(TimeStep, CourantNumberAndWarning) {
+  const struct Case {
+    const char* name;
+    double number;
+    bool warned;
+    Courant c;
+    double dt;
+  } cases[] = {
+      {"delivered", 0.2366, false, [] {
+         auto s = make_state<delivered>();
+         int n = 0;
+         shock_tube_2d<delivered>(s, n);
+         return courant_number(s, n, delivered.dt());
+       }(), delivered.dt()},
+      {"1-D", 0.3944, false, [] {
+         auto s = make_state<one_d>();
+         int n = 0;
+         shock_tube<one_d>(s, n);
+         return courant_number(s, n, one_d.dt());
+       }(), one_d.dt()},
+      {"2-D k = 8 with the delivered step", 0.9466, true, [] {
+         auto s = std::make_unique<ParticleState<2>>(too_large.particle_capacity());
+         int n = 0;
+         shock_tube_2d<too_large>(*s, n);
+         return courant_number(*s, n, too_large.dt());
+       }(), too_large.dt()},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_NEAR(k.c.number, k.number, 1e-4);
+    EXPECT_NEAR(k.c.signal_speed, std::sqrt(double(1.4f) * (double(1.4f) - 1) * 2.5), 1e-12);
+    EXPECT_LE(k.c.stable_dt * k.c.signal_speed / k.c.smoothing_length, cfl_limit);
+    EXPECT_EQ(time_step_warning(k.c, k.dt, 8).empty(), !k.warned);
+  }
+  EXPECT_EQ(time_step_warning(cases[2].c, too_large.dt(), too_large.resolution),
+            " >>> Warning <<< : the time step is too large for the resolution: the run will not stay stable\n"
+            "    CFL number dt (c + |v|) / h = 0.9466 above the stable 0.75: dt = 0.0005, c + |v| = 1.183, h = "
+            "0.000625 (resolution = 8)\n"
+            "    the largest stable time step is 0.000396: build with time_step=0.000396 (make "
+            "PARAM=\"time_step=0.000396\"), or time_step=0 to follow the resolution");
+
+  // Moving particles and a smaller smoothing length count too; no particle gives no number.
+  auto s = make_state<delivered>();
+  s.itype(1) = s.itype(2) = 1;
+  s.u(1) = s.u(2) = 2.5;
+  s.rho(1) = s.rho(2) = 1.0;
+  s.hsml(1) = 0.0025;
+  s.hsml(2) = 0.00125;
+  s.vx(1, 2) = 0.6;
+  s.vx(2, 2) = 0.8;
+  const Courant moving = courant_number(s, 2, 0.0005);
+  EXPECT_NEAR(moving.signal_speed, 1.0 + std::sqrt(double(1.4f) * (double(1.4f) - 1) * 2.5), 1e-12);
+  EXPECT_EQ(moving.smoothing_length, 0.00125);
+  EXPECT_EQ(courant_number(s, 0, 0.0005).number, 0.0);
+}
+
+// The warning comes before the first step is asked for, not hundreds of steps later.
+TEST(TimeStep, ATooLargeStepIsToldBeforeTheFirstStep) {
+  constexpr Config C = variant([](Config& c) {
+    c = one_d;
+    c.time_step = 0.005;  // CFL 0.789
+  });
+  RunDirectory dir;
+  std::string typed = "0\n0\n";
+  std::FILE* in = fmemopen(typed.data(), typed.size(), "r");
+  ConsoleCapture console;
+  sph<C>(in);
+  std::fclose(in);
+  const auto lines = lines_of(console.text());
+  const auto prompt = std::find(lines.begin(), lines.end(), "          Please input the maximal time steps ");
+  ASSERT_NE(prompt, lines.end());
+  const std::size_t at = prompt - lines.begin();
+  ASSERT_GE(at, 4u);
+  EXPECT_EQ(lines[at - 1], "  " + std::string(51, '*'));
+  EXPECT_EQ(lines[at - 4], " >>> Warning <<< : the time step is too large for the resolution: the run will not stay stable");
+  EXPECT_EQ(lines[at - 3].rfind("    CFL number dt (c + |v|) / h = 0.7888 above the stable 0.75: dt = 0.005,", 0), 0u)
+      << lines[at - 3];
+  EXPECT_EQ(lines[at - 2].rfind("    the largest stable time step is 0.00475: build with time_step=0.00475", 0), 0u)
+      << lines[at - 2];
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("Warning") != std::string::npos; }),
+            1);
 }
 
 }  // namespace
