@@ -1,15 +1,17 @@
 // The tube at any resolution: what the configuration derives from it (time step, steps to the
 // comparison time, capacities, ghost band), the two generators at the delivered resolution as
 // they were before the resolution existed, the finer tubes with the same densities, and the
-// warning of a time step that is too large for the resolution.
+// report of tessola_config.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 
+#include "solver/driver/config_report.hpp"
 #include "solver/driver/input.hpp"
 #include "solver/driver/sph.hpp"
 #include "solver/driver/time_step.hpp"
@@ -186,6 +188,62 @@ TEST(Resolution, AFinerTubeHasTheDensitiesOfTheDeliveredOne) {
   EXPECT_EQ(t->hsml(1), double(0.015f) / 8);
   EXPECT_NEAR(summation_density<fine_1d>(*t, n1, 1280) / 1.0, 1.0, 1e-3);
   EXPECT_NEAR(summation_density<fine_1d>(*t, n1, 2880) / 0.25, 1.0, 1e-3);
+}
+
+std::map<std::string, std::string> report_of(const std::string& text) {
+  std::map<std::string, std::string> values;
+  for (const std::string& line : lines_of(text)) {
+    const auto eq = line.find('=');
+    values[line.substr(0, eq)] = eq == std::string::npos ? "<no =>" : line.substr(eq + 1);
+  }
+  return values;
+}
+
+// tessola_config's report: the delivered record in full, and a finer tube with the items that
+// make it.
+TEST(Resolution, ConfigurationReport) {
+  EXPECT_EQ(config_report<delivered>(),
+            "setup=two_d\n"
+            "dim=2\n"
+            "resolution=2\n"
+            "load_initial_state=false\n"
+            "particles=3200\n"
+            "spacing=0.002500000037252903\n"
+            "smoothing_length=0.002500000037252903\n"
+            "dt=0.0005000000237487257\n"
+            "end_time=0.2\n"
+            "steps=400\n"
+            "data_dir=../data2/\n"
+            "maxn=12000\n"
+            "max_interaction=1200000\n"
+            "ghost_band=own_h\n"
+            "cfl=0.2366\n"
+            "cfl_limit=0.75\n"
+            "stable_dt=0.00158\n"
+            "changes=\n");
+
+  constexpr Config fine = variant([](Config& c) {
+    c = one_d;
+    c.resolution = 16;
+    c.kernel_type = KernelType::cubic_spline;
+    c.time_step = 1.5e-4;
+  });
+  auto r = report_of(config_report<fine>());
+  EXPECT_EQ(r["setup"], "one_d");
+  EXPECT_EQ(r["dim"], "1");
+  EXPECT_EQ(r["particles"], "6400");
+  EXPECT_EQ(std::stod(r["spacing"]), double(0.8f) / 1280);
+  EXPECT_EQ(std::stod(r["smoothing_length"]), double(0.015f) / 16);
+  EXPECT_EQ(r["dt"], "0.00015");
+  EXPECT_EQ(r["steps"], "1334");
+  EXPECT_EQ(r["data_dir"], "../data1/");
+  EXPECT_EQ(r["maxn"], "96000");
+  EXPECT_EQ(r["max_interaction"], "9600000");
+  EXPECT_EQ(r["ghost_band"], "search_h");
+  // 1.5e-4 x 1.183 / 0.0009375
+  EXPECT_EQ(r["cfl"], "0.1893");
+  EXPECT_EQ(r["changes"],
+            "dim=1 tube_setup=one_d resolution=16 time_step=0.00015 kernel_type=cubic_spline ghost_particles=false");
 }
 
 // The Courant number of the initial tube, dt (c + |v|) / h with the adiabatic sound speed 1.183
