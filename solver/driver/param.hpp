@@ -185,8 +185,10 @@ constexpr void check_config() {
   static_assert(C.resolution <= 1000, "resolution above 1000: the particle count would not fit a 32-bit count");
   static_assert(C.time_step >= 0, "time_step must be positive, or 0 to follow the set-up and the resolution");
   static_assert(C.maxn >= 0 && C.max_interaction >= 0, "capacities must be positive, or 0 to follow the tube");
-  static_assert(C.follows_particles(Config::delivered_max_interaction) <= 2147483647,
+  static_assert(C.max_interaction != 0 || C.follows_particles(Config::delivered_max_interaction) <= 2147483647,
                 "at this resolution the pair list that follows the tube exceeds a 32-bit count: set max_interaction");
+  static_assert(C.maxn != 0 || C.follows_particles(Config::delivered_maxn) <= 2147483647,
+                "at this resolution the particle arrays that follow the tube exceed a 32-bit count: set maxn");
   static_assert(C.ghost_band == GhostBand::by_resolution || C.ghost_band == GhostBand::own_h ||
                     C.ghost_band == GhostBand::search_h,
                 "ghost_band must be by_resolution, own_h or search_h (0, 1 or 2)");
