@@ -1,26 +1,69 @@
 // Ghost particles: the four walls of the tube's box (tube.hpp), x = -wall_x, +wall_x and
 // y = -wall_y, +wall_y, represented by mirror images of the real particles near them.
 //
-// Every real particle within ghost_band smoothing lengths of a wall gets its reflection in that
-// wall (normal velocity reversed, tangential kept); a particle near a corner gets the two wall
-// reflections and its reflection in the corner point (both components reversed). The ghosts
-// carry the particle's mass, density, energy and smoothing length and the type -1. They are
-// built afresh in every step in the slots after the real particles, written to the three
-// boundary-particle files, and counted on the console every status_interval steps.
+// Every real particle within the band along a wall (ghost_band smoothing lengths, see
+// ghost_band_width) gets its reflection in that wall (normal velocity reversed, tangential
+// kept); a particle near a corner gets the two wall reflections and its reflection in the corner
+// point (both components reversed). The ghosts carry the particle's mass, density, energy and
+// smoothing length and the type -1. They are built afresh in every step in the slots after the
+// real particles, written to the three boundary-particle files, and counted on the console every
+// status_interval steps.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "solver/boundary/boundary_files.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/driver/tube.hpp"
+#include "solver/search/search_reach.hpp"
 #include "solver/support/fatal.hpp"
 
 namespace tessola {
 
 inline constexpr int ghost_band = 3;  // width of the band near a wall, in smoothing lengths
 inline constexpr int ghost_type = -1;
+
+// The smoothing length that the band must reach with the search_h band: a real particle lies
+// inside the box, so the image of particle i lies at least i's distance from the wall away from
+// it, and the search pairs the two only while that distance is below its cut-off. The grid
+// searches cut off at support_scale · hsml(1) for every pair; the direct search at
+// support_scale · (hsml(j) + hsml(i)) / 2 for a partner j, never beyond the largest smoothing
+// length of the real particles. Not read with the own_h band.
+template <Config C>
+double ghost_band_reach(int ntotal, const Arr<double>& hsml) {
+  if constexpr (C.ghost_band_rule() == GhostBand::own_h) {
+    return 0.0;
+  } else if constexpr (C.pair_search == PairSearch::direct_find) {
+    double largest = 0.0;
+    for (int i = 1; i <= ntotal; ++i) largest = std::max(largest, hsml(i));
+    return largest;
+  } else {
+    return ntotal > 0 ? grid_smoothing_length(hsml) : 0.0;
+  }
+}
+
+// The width of the band along the walls within which a real particle of smoothing length h is
+// mirrored: ghost_band (3) smoothing lengths. With own_h the particle's own, 3 h (the delivered
+// band). With search_h the band reaches as far as the pair search (ghost_band_reach): 3 max(h,
+// hsml(1)) with the grid searches, 3 (h + the largest h) / 2 with the direct search. Both are at
+// least 3 h, so search_h keeps every ghost of own_h. Since ghost_band is not below any kernel's
+// support_scale, every image that the search pairs with a real particle then exists; with
+// own_h, where rule 2 has shrunk h below hsml(1) (the compressed gas behind the shock), images
+// within the search's reach are missing and the wall leaks.
+template <Config C>
+double ghost_band_width(double h, double reach) {
+  constexpr double band = static_cast<double>(ghost_band);
+  if constexpr (C.ghost_band_rule() == GhostBand::own_h) {
+    (void)reach;
+    return band * h;
+  } else if constexpr (C.pair_search == PairSearch::direct_find) {
+    return band * ((h + reach) * 0.5);
+  } else {
+    return band * std::max(h, reach);
+  }
+}
 // The fixed wall rows: no mass, no density, no pressure, no energy; type -3.
 inline constexpr RowState wall_row_state{0.0, 0.0, 0.0, -3};
 
@@ -38,7 +81,7 @@ int build_ghosts(int ntotal, ParticleState<C.dim>& s) {
   auto add = [&](int i, double gx, double gy, double gvx, double gvy) {
     ++count;
     const int k = ntotal + count;
-    require_boundary_slot(s.x, k);
+    require_boundary_slot(s.x, ntotal, k);
     s.x(1, k) = gx;
     s.x(2, k) = gy;
     s.vx(1, k) = gvx;
@@ -50,10 +93,11 @@ int build_ghosts(int ntotal, ParticleState<C.dim>& s) {
     s.itype(k) = ghost_type;
   };
 
+  const double reach = ghost_band_reach<C>(ntotal, s.hsml);
   for (int i = 1; i <= ntotal; ++i) {
     const double x1 = s.x(1, i), x2 = s.x(2, i);
     const double vx1 = s.vx(1, i), vx2 = s.vx(2, i);
-    const double b = static_cast<double>(ghost_band) * s.hsml(i);
+    const double b = ghost_band_width<C>(s.hsml(i), reach);
 
     // Band edges: a particle beyond an edge is within b of that wall.
     const double left = (0 - wall_x) + b;

@@ -35,7 +35,7 @@ struct Integrator {
 
 template <Config C>
 Integrator<C.dim> make_integrator() {
-  return Integrator<C.dim>(C.maxn, C.max_interaction);
+  return Integrator<C.dim>(C.particle_capacity(), C.pair_capacity());
 }
 
 // The records of the state before the first step: the snapshot of step 0 and the conservation

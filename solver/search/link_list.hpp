@@ -35,6 +35,7 @@
 #include "solver/search/kernel.hpp"
 #include "solver/search/pair_append.hpp"
 #include "solver/search/pair_statistics.hpp"
+#include "solver/search/search_reach.hpp"
 #include "solver/support/array.hpp"
 #include "solver/support/fatal.hpp"
 
@@ -285,7 +286,7 @@ void find_pairs(int n, double h1, double cut, const Arr2<double, C.dim>& x, Pair
 
 // Builds the pair list of particles 1..n with the background grid (see the top of this file):
 // the search behind link_list and tree_search. Only hsml(1) is read. The grid storage g is the
-// caller's. The list holds max_interaction pairs; one more accepted pair stops the program.
+// caller's. The list holds pair_capacity() pairs; one more accepted pair stops the program.
 template <Config C>
 void find_grid_pairs(int n, const Arr<double>& hsml, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
                      SearchGrid<C.dim>& g) {
@@ -296,7 +297,7 @@ void find_grid_pairs(int n, const Arr<double>& hsml, const Arr2<double, C.dim>& 
     pairs.countiac.require(n);
     g.celldata.require(n);
   }
-  const double h1 = hsml(1);
+  const double h1 = grid_smoothing_length(hsml);
   double lo[C.dim], hi[C.dim];
   sort_into_grid<C>(n, h1, x, pairs, g, lo, hi);
 
