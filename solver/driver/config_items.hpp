@@ -62,6 +62,9 @@ constexpr void for_each_item(const Config& c, Visit&& visit) {
   visit("status_interval", c.status_interval);
   visit("save_interval", c.save_interval);
   visit("monitored_particle", c.monitored_particle);
+  visit("conservation_log", c.conservation_log);
+  visit("conservation_log_rows", c.conservation_log_rows);
+  visit("snapshot_interval", c.snapshot_interval);
   visit("ghost_wall_rows", c.ghost_wall_rows);
   visit("ghost_reverse_vx", c.ghost_reverse_vx);
   visit("ghost_band", c.ghost_band);
