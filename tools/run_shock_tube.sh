@@ -3,7 +3,8 @@
 # same Riemann problem exactly, draws the picture and ends with the error table and the picture's
 # path. Each stage prints one line; what the programs print goes to files:
 #
-#   1 build      cmake, the three programs only; the compiler's output in BUILD/build.log
+#   1 build      cmake, the programs only (tessola, tessola_config, bralin, sph_compare); the
+#                compiler's output in BUILD/build.log
 #   2 tessola    in out/work/, particle files in out/data2/ (out/data1/ for the one-dimensional
 #                set-up) beside it; the step count and the answer 0 (stop) on standard input; its
 #                console output in out/tessola.log
@@ -16,11 +17,13 @@
 #                run ends with the command that draws the picture. With snapshots
 #                (PARAM="snapshot_interval=20") also their animation, out/shock_tube.gif
 #
-# The steps run to the time 0.2 (400 of 0.0005 in two dimensions, 80 of 0.0025 in one), where the
-# waves are still inside the tube. The picture's title and the report name the configuration
-# changes of PARAM. With CHECKS=delivered (`make run`) the delivered configuration at t = 0.2 is
-# checked against the bounds of its measured errors (density L1 at most 0.025, each shock within
-# 0.02 of the exact one); any other run only as COMPARE_ARGS asks. The compare stage says which.
+# The steps run to the time 0.2 (400 of 0.0005 in two dimensions, 80 of 0.0025 in one, the time
+# step following the resolution), where the waves are still inside the tube: tessola_config, built
+# with the same items, reports the set-up, the kernel, the time step, the steps and the items that
+# differ from the delivered configuration, which the picture's title and the report name. With
+# CHECKS=delivered (`make run`) the delivered configuration at t = 0.2 is checked against the
+# bounds of its measured errors (density L1 at most 0.025, each shock within 0.02 of the exact
+# one); any other run only as COMPARE_ARGS asks. The compare stage says which.
 #
 # This script installs nothing: tools/setup.sh (run by ./run and `make run`) does.
 #
@@ -28,7 +31,8 @@
 # (tessola configuration changes, as for `make build`), JOBS (parallel build jobs), RUN_DIR
 # (default out), PYTHON (default /usr/bin/python3), COMPARE_ARGS (more sph_compare options, e.g.
 # "--check-density-l1 0.02 --check-shock 0.004"), CHECKS (delivered or none, the default),
-# SKIP_BUILD=1 (use the programs already in BUILD). Exit status: that of the first stage that
+# SKIP_BUILD=1 (use the programs already in BUILD, whose configuration is the one they were built
+# with: PARAM is then not read). Exit status: that of the first stage that
 # failed, 2 when a check failed; 0 when all ran and every check passed (a missing matplotlib only
 # skips the picture).
 set -euo pipefail
@@ -56,31 +60,59 @@ die_with_log() {
   exit 1
 }
 
-# The configuration of the run, from PARAM: data directory, time step and kernel. A model choice
-# may be given by its number or its name (kernel_type=1, kernel_type=cubic_spline).
-# `changes` is PARAM as one line; `physics` the items that change the computed state (not the
-# output cadence, the records or the capacities).
-data=data2 dt=0.0005 kernel=Gaussian half=0.4
+# 1. Build.
+if [ "${SKIP_BUILD:-0}" = 1 ]; then
+  stage 1 "build: skipped, using the programs in $build"
+else
+  stage 1 "build: tessola, bralin and sph_compare in $(show "$build") (compiler output: $(show "$build/build.log"))"
+  mkdir -p "$build"
+  { cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSOLA_SANITIZE="${SANITIZE:-OFF}" \
+          -DTESSOLA_REQUIRE_TESTS=OFF -DTESSOLA_PARAM="$param" \
+      && cmake --build "$build" -j "$jobs" --target tessola tessola_config bralin sph_compare; } >"$build/build.log" 2>&1 \
+    || die_with_log "$build/build.log" "the build failed"
+fi
+tessola=$build/solver/tessola
+tessola_config=$build/solver/tessola_config
+bralin=$build/riemann/bralin
+sph_compare=$build/tools/sph_compare
+for program in "$tessola" "$tessola_config" "$bralin" "$sph_compare"; do
+  [ -x "$program" ] || die "$program is missing: build it first (make build)"
+done
+
+# The configuration of the build, as tessola_config (built with the same items) reports it: the
+# set-up, the kernel, the time step and the steps that reach the comparison time, the data
+# directory, and the items that make it out of the delivered one (model choices by name).
+report_lines=$("$tessola_config") || die "$tessola_config failed (exit status $?)"
+declare -A config=()
+while IFS= read -r line; do
+  if [[ $line == *=* ]]; then config[${line%%=*}]=${line#*=}; fi
+done <<<"$report_lines"
+for key in setup kernel_type dt end_time steps data_dir changes; do
+  [ -n "${config[$key]+set}" ] || die "$tessola_config did not report $key"
+done
+case ${config[setup]} in one_d) half=0.8 ;; *) half=0.4 ;; esac
+data=$(basename "${config[data_dir]}")
+dt=$(awk -v dt="${config[dt]}" 'BEGIN { printf "%g", dt }')
+case ${config[kernel_type]} in
+  cubic_spline) kernel="cubic spline" ;;
+  quintic_spline) kernel="quintic spline" ;;
+  *) kernel=Gaussian ;;
+esac
+# `changes` names the configuration; `physics` holds the items that change the computed state
+# (not the output cadence, the records, the capacities or the threads).
 changes="" physics=""
-for item in ${param//;/ }; do
-  changes+="${changes:+ }$item"
-  name=${item%%=*} value=${item#*=}
-  case $name=$value in
-    tube_setup=one_d | tube_setup=1) data=data1 dt=0.0025 half=0.8 ;;
-    tube_setup=two_d | tube_setup=2) data=data2 dt=0.0005 half=0.4 ;;
-    kernel_type=cubic_spline | kernel_type=1) kernel="cubic spline" ;;
-    kernel_type=gaussian | kernel_type=2) kernel=Gaussian ;;
-    kernel_type=quintic_spline | kernel_type=3) kernel="quintic spline" ;;
-  esac
-  case $name in
+for item in ${config[changes]}; do
+  case ${item%%=*} in
+    threads) continue ;;
     snapshot_interval | conservation_log | conservation_log_rows | status_interval | save_interval | \
       monitored_particle | interaction_statistics | maxn | max_interaction) ;;
     *) physics+="${physics:+ }$item" ;;
   esac
+  changes+="${changes:+ }$item"
 done
 # The time the comparison is made at, and the steps that reach it.
-target_time=0.2
-steps_to_target=$(awk -v t="$target_time" -v dt="$dt" 'BEGIN { printf "%d", t / dt + 0.5 }')
+target_time=${config[end_time]}
+steps_to_target=${config[steps]}
 [ -n "$steps" ] || steps=$steps_to_target
 # With CHECKS=delivered (what `make run` passes) the delivered physics at the target time is
 # checked against the bounds of its measured errors; other runs only as COMPARE_ARGS asks.
@@ -98,24 +130,6 @@ fi
 case " $compare_args " in *" --check-"*) checks_note+="; the checks of COMPARE_ARGS" ;; esac
 configuration=()
 [ -n "$changes" ] && configuration=(--configuration "$changes")
-
-# 1. Build.
-if [ "${SKIP_BUILD:-0}" = 1 ]; then
-  stage 1 "build: skipped, using the programs in $build"
-else
-  stage 1 "build: tessola, bralin and sph_compare in $(show "$build") (compiler output: $(show "$build/build.log"))"
-  mkdir -p "$build"
-  { cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSOLA_SANITIZE="${SANITIZE:-OFF}" \
-          -DTESSOLA_REQUIRE_TESTS=OFF -DTESSOLA_PARAM="$param" \
-      && cmake --build "$build" -j "$jobs" --target tessola bralin sph_compare; } >"$build/build.log" 2>&1 \
-    || die_with_log "$build/build.log" "the build failed"
-fi
-tessola=$build/solver/tessola
-bralin=$build/riemann/bralin
-sph_compare=$build/tools/sph_compare
-for program in "$tessola" "$bralin" "$sph_compare"; do
-  [ -x "$program" ] || die "$program is missing: build it first (make build)"
-done
 
 # 2. The particle solver.
 stage 2 "tessola: $steps time steps of $dt in $(show "$run/work"), files in $(show "$run/$data") (console: $(show "$run/tessola.log"))"

@@ -55,6 +55,7 @@ ALTERNATIVES = [
     ("h_volume", "h_update=volume", "Force and smoothing length", "h from the volume"),
     ("h_two_state", "h_update=two_state", "Force and smoothing length", "h from the two states"),
     ("direct_search", "pair_search=direct_find", "Search and walls", "direct search, pair-mean h"),
+    ("ghost_band_search_h", "ghost_band=search_h", "Search and walls", "ghost band as wide as the search"),
     ("virtual_particles", "virtual_particles=true ghost_particles=false", "Search and walls",
      "virtual wall particles"),
     ("no_slip_ghosts", "ghost_reverse_vx=true", "Search and walls", "ghosts with reversed x-velocity"),
@@ -74,19 +75,20 @@ class Missing(Exception):
     pass
 
 
-def is_one_d(param):
-    """Whether the configuration items select the one-dimensional tube."""
-    items = dict(item.split("=", 1) for item in param.split() if "=" in item)
-    return items.get("tube_setup") in ("one_d", "1")
-
-
-def time_step(param):
-    """The time step of a configuration: the set-up's (one-dimensional 0.0025, else 0.0005)."""
-    return 0.0025 if is_one_d(param) else 0.0005
-
-
-def steps_to(time_step_, target=TARGET_TIME):
-    return int(target / time_step_ + 0.5)
+def read_config(program):
+    """The report of tessola_config built with the same items as the program (beside it as
+    PROGRAM.config): set-up, time step, the steps that reach the time 0.2, and more."""
+    try:
+        out = subprocess.run([program + ".config"], capture_output=True, text=True)
+    except OSError as e:
+        raise StudyError(f"{program}.config: {e.strerror}")
+    if out.returncode != 0:
+        raise StudyError(f"{program}.config failed (exit status {out.returncode})")
+    config = dict(line.split("=", 1) for line in out.stdout.splitlines() if "=" in line)
+    missing = [key for key in ("setup", "dt", "steps") if key not in config]
+    if missing:
+        raise StudyError(f"{program}.config did not report {', '.join(missing)}")
+    return config
 
 
 def interior_window(t):
@@ -101,17 +103,19 @@ def interior_window(t):
 
 
 def build(build_dir, name, param, bin_dir, first):
-    """Builds tessola with the configuration items `param` and copies it to bin_dir/name."""
+    """Builds tessola and tessola_config with the configuration items `param` and copies them to
+    bin_dir/name and bin_dir/name.config."""
     log = os.path.join(bin_dir, name + ".build.log")
     configure = ["cmake", "-S", TOP, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release", "-DTESSOLA_BUILD_TESTS=OFF",
                  "-DTESSOLA_BUILD_BENCH=OFF", "-DTESSOLA_SANITIZE=OFF", "-DTESSOLA_PARAM=" + param]
-    targets = ["tessola", "sph_compare"] if first else ["tessola"]
+    targets = ["tessola", "tessola_config", "sph_compare"] if first else ["tessola", "tessola_config"]
     with open(log, "w") as f:
         for command in (configure, ["cmake", "--build", build_dir, "-j", "2", "--target", *targets]):
             if subprocess.run(command, stdout=f, stderr=subprocess.STDOUT).returncode != 0:
                 raise StudyError(f"{name}: the build failed; see {log}")
     program = os.path.join(bin_dir, name)
     shutil.copy2(os.path.join(build_dir, "solver", "tessola"), program)
+    shutil.copy2(os.path.join(build_dir, "solver", "tessola_config"), program + ".config")
     return program
 
 
@@ -127,15 +131,17 @@ def read_log(path):
     return rows
 
 
-def run_alternative(program, name, param, runs, timeout):
-    """Runs one alternative to the target time in runs/name; what happened."""
-    dt = time_step(param)
-    steps = steps_to(dt)
+def run_alternative(program, name, param, config, runs, timeout):
+    """Runs one alternative to the target time in runs/name, with the time step and steps that
+    its configuration report `config` gives; what happened."""
+    dt = float(config["dt"])
+    steps = int(config["steps"])
+    one_d = config["setup"] == "one_d"
     home = os.path.join(runs, name)
     shutil.rmtree(home, ignore_errors=True)
     for sub in ("work", "data1", "data2"):
         os.makedirs(os.path.join(home, sub))
-    data = os.path.join(home, "data1" if is_one_d(param) else "data2")
+    data = os.path.join(home, "data1" if one_d else "data2")
     start = time.monotonic()
     status = None
     try:
@@ -175,7 +181,7 @@ def run_alternative(program, name, param, runs, timeout):
     finite_rows = [row for row in log if row is not unphysical and math.isfinite(row["relative_energy_change"])]
     if finite_rows:
         drift = finite_rows[-1]["relative_energy_change"]
-    return {"name": name, "param": param, "steps": steps, "dt": dt, "data": data, "seconds": seconds,
+    return {"name": name, "param": param, "one_d": one_d, "steps": steps, "dt": dt, "data": data, "seconds": seconds,
             "status": status or "done", "energy_change": drift,
             "last_step": int(last["step"]) if last else 0}
 
@@ -203,7 +209,7 @@ def compare(sph_compare, result):
                "--profile", os.path.join(data, "profile.txt"), "--summary", os.path.join(data, "summary.txt")]
     if result["param"]:
         command += ["--configuration", result["param"]]
-    if is_one_d(result["param"]):
+    if result["one_d"]:
         window = interior_window(state_time)
         if window:
             command += ["--x-window", "%g,%g" % window]
@@ -245,7 +251,7 @@ def write_table(results, out):
         status = r["status"]
         if compared and r["time"] < TARGET_TIME - 1e-6:
             status += f" (compared at t = {r['time']:.3g})"
-        if compared and is_one_d(r["param"]):
+        if compared and r["one_d"]:
             status += f" (compared over {r['particles']} particles of the interior)"
         cells = [f"`{r['param']}`" if r["param"] else "delivered",
                  number(r.get("rho.L1")) if compared else "-",
@@ -351,8 +357,8 @@ def draw_figure(results, path):
                 if not r.get("compared"):  # stopped before it saved a state: in the legend only
                     ax.plot([], [], " ", label=label + ", no state")
                     continue
-                x, y = density_line(os.path.join(r["data"], "particles.txt"), is_one_d(r["param"]))
-                ax.plot(x, y, ".-" if is_one_d(r["param"]) else "-", color=colours[k % len(colours)],
+                x, y = density_line(os.path.join(r["data"], "particles.txt"), r["one_d"])
+                ax.plot(x, y, ".-" if r["one_d"] else "-", color=colours[k % len(colours)],
                         linewidth=1.0, markersize=2, label=label, zorder=3,
                         alpha=1.0 if r["status"] == "done" else 0.55)
             ax.set_xlim(*xlim)
@@ -428,11 +434,18 @@ def main(argv):
     if not os.path.exists(sph_compare):
         print(f"{PROGRAM}: {sph_compare} is missing", file=sys.stderr)
         return 2
+    configs = {}
+    for name, program in programs.items():
+        try:
+            configs[name] = read_config(program)
+        except StudyError as e:
+            print(f"   {e}", flush=True)
+            failures.append(str(e))
 
     results = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        futures = {pool.submit(run_alternative, programs[name], name, param, runs, args.timeout): name
-                   for name, param, _, _ in chosen if name in programs}
+        futures = {pool.submit(run_alternative, programs[name], name, param, configs[name], runs, args.timeout): name
+                   for name, param, _, _ in chosen if name in configs}
         for future in concurrent.futures.as_completed(futures):
             r = future.result()
             try:

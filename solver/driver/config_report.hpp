@@ -1,5 +1,5 @@
 // The derived values of a configuration, as "key=value" lines: what the tube of the record is
-// (set-up, dimensions, resolution, particles, spacing, smoothing length), how it is run (time
+// (set-up, dimensions, resolution, kernel, particles, spacing, smoothing length), how it is run (time
 // step, the steps that reach the comparison time, data directory), its capacities and ghost
 // band, the Courant number of its initial particles, and the build items that make the record
 // out of the delivered one. Scripts that build and run tessola read these lines from
@@ -34,6 +34,7 @@ std::string config_report() {
   item("dim", item_value(C.dim));
   item("resolution", item_value(C.resolution));
   item("load_initial_state", item_value(C.load_initial_state));
+  item("kernel_type", item_name(C.kernel_type));
   item("particles", item_value(tube::real_particles(C)));
   item("spacing", item_value(tube::spacing(C)));
   item("smoothing_length", item_value(tube::smoothing_length(C)));

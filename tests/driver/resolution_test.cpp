@@ -207,6 +207,7 @@ TEST(Resolution, ConfigurationReport) {
             "dim=2\n"
             "resolution=2\n"
             "load_initial_state=false\n"
+            "kernel_type=gaussian\n"
             "particles=3200\n"
             "spacing=0.002500000037252903\n"
             "smoothing_length=0.002500000037252903\n"
@@ -231,6 +232,7 @@ TEST(Resolution, ConfigurationReport) {
   auto r = report_of(config_report<fine>());
   EXPECT_EQ(r["setup"], "one_d");
   EXPECT_EQ(r["dim"], "1");
+  EXPECT_EQ(r["kernel_type"], "cubic_spline");
   EXPECT_EQ(r["particles"], "6400");
   EXPECT_EQ(std::stod(r["spacing"]), double(0.8f) / 1280);
   EXPECT_EQ(std::stod(r["smoothing_length"]), double(0.015f) / 16);

@@ -1,8 +1,9 @@
-"""The run script from the solver's run to the picture, with a stand-in for tessola.
+"""The run script from the solver's run to the picture, with stand-ins for tessola and tessola_config.
 
-The stand-in records its working directory and standard input and writes the initial tube
-(left and right states, not yet moved) as its result at the time of the requested steps; the
-real bralin and sph_compare do the rest. The picture is drawn with this test's interpreter
+The stand-in of tessola records its working directory and standard input and writes the initial
+tube (left and right states, not yet moved) as its result at the time of the requested steps; that
+of tessola_config reports the configuration the test gives it (set-up, kernel, time step, steps,
+changed items), as the real one reports the build's. The real bralin and sph_compare do the rest. The picture is drawn with this test's interpreter
 (RunScriptPicture, skipped without matplotlib); the other tests give the script an interpreter
 that sees no installed package, so that they see the same run on every machine.
 Usage: run_script_test.py SPH_COMPARE BRALIN [unittest arguments, e.g. RunScript]
@@ -89,12 +90,20 @@ class RunScriptCase(unittest.TestCase):
         os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
         return path
 
-    def stand_in(self, fail=False, dt=0.0005, snapshots=()):
+    def stand_in(self, fail=False, dt=0.0005, snapshots=(), changes="", kernel_type="gaussian", steps=None):
+        """Stand-ins of tessola and of tessola_config for a build of the time step dt (0.0025: the
+        one-dimensional set-up) and the changed items `changes`."""
         path = os.path.join(self.build, "solver", "tessola")
         with open(path, "w") as f:
             f.write(STAND_IN.format(python=sys.executable, record=self.record, fail=fail, dt=dt,
                                     snapshots=list(snapshots)))
         os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
+        one_d = dt == 0.0025
+        report = {"setup": "one_d" if one_d else "two_d", "kernel_type": kernel_type, "dt": repr(dt),
+                  "end_time": "0.2", "steps": str(steps if steps is not None else round(0.2 / dt)),
+                  "data_dir": "../data1/" if one_d else "../data2/", "changes": changes}
+        self.executable(os.path.join("build", "solver", "tessola_config"),
+                        "#!/bin/sh\ncat <<'EOF'\n%sEOF\n" % "".join("%s=%s\n" % item for item in report.items()))
 
     def bralin_stand_in(self, status):
         """A bralin that writes its files as the real one does and then exits with `status`."""
@@ -166,8 +175,8 @@ class RunScript(RunScriptCase):
         self.assertIn("== [5/5]", r.stdout)
 
     def test_the_one_dimensional_set_up_reads_its_own_directory(self):
-        self.stand_in(dt=0.0025)
-        r = self.run_script(STEPS="40", PARAM="tube_setup=one_d dim=1 ghost_particles=false")
+        self.stand_in(dt=0.0025, changes="tube_setup=one_d dim=1 ghost_particles=false")
+        r = self.run_script(STEPS="40")
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertIn("40 time steps of 0.0025", r.stdout)
         self.assertIn(os.path.join(self.run_dir, "data1", "f_xv.txt"), r.stdout)
@@ -193,16 +202,17 @@ class RunScript(RunScriptCase):
         self.assertIn("stand-in", r.stderr)
         self.assertNotIn("== [3/5]", r.stdout)
 
-    def test_the_step_count_follows_the_time_step_of_the_set_up(self):
-        # To the time 0.2: 400 steps of 0.0005 in two dimensions, 80 of 0.0025 in one; STEPS wins.
+    def test_the_step_count_is_the_one_of_the_build(self):
+        # To the time 0.2 as tessola_config reports it: 400 steps of 0.0005 in two dimensions, 80 of
+        # 0.0025 in one, 800 of 0.00025 at twice the resolution; STEPS wins.
         cases = [("", None, 400, 0.0005),
                  ("tube_setup=one_d dim=1 ghost_particles=false", None, 80, 0.0025),
-                 ("tube_setup=1;dim=1;ghost_particles=false", None, 80, 0.0025),
-                 ("kernel_type=3", "7", 7, 0.0005)]
-        for param, steps, expected, dt in cases:
-            with self.subTest(param=param, steps=steps):
-                self.stand_in(dt=dt)
-                env = {"PARAM": param}
+                 ("resolution=4", None, 800, 0.00025),
+                 ("kernel_type=quintic_spline", "7", 7, 0.0005)]
+        for changes, steps, expected, dt in cases:
+            with self.subTest(changes=changes, steps=steps):
+                self.stand_in(dt=dt, changes=changes)
+                env = {"PARAM": "ignored=1"}  # the programs are built: their configuration holds
                 if steps:
                     env["STEPS"] = steps
                 r = self.run_script(**env)
@@ -212,8 +222,8 @@ class RunScript(RunScriptCase):
 
     def test_the_one_dimensional_tube_is_compared_over_its_interior(self):
         # At t = 0.2 the free ends' rarefactions have reached -0.563 and 0.599.
-        self.stand_in(dt=0.0025)
-        r = self.run_script(PARAM="tube_setup=one_d dim=1 ghost_particles=false")
+        self.stand_in(dt=0.0025, changes="tube_setup=one_d dim=1 ghost_particles=false")
+        r = self.run_script()
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertIn(" in -0.503 <= x <= 0.539 against the exact solution", r.stdout)
         self.assertIn("window      x from -0.503 to 0.539", self.report())
@@ -221,15 +231,17 @@ class RunScript(RunScriptCase):
         self.assertIn("--profile " + os.path.join(self.run_dir, "compare", "profile.txt"), r.stdout)
 
     def test_the_report_and_the_title_name_the_configuration(self):
-        for param in ("kernel_type=cubic_spline h_update=0", "kernel_type=1 h_update=0"):
-            with self.subTest(param=param):
-                self.stand_in()
-                r = self.run_script(PARAM=param)
+        # The items of the build, without the threads, which change no result.
+        for changes in ("kernel_type=cubic_spline h_update=none", "threads=0 kernel_type=cubic_spline h_update=none"):
+            with self.subTest(changes=changes):
+                self.stand_in(changes=changes, kernel_type="cubic_spline")
+                r = self.run_script()
                 self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-                self.assertIn("  config      %s\n" % param, self.report())
+                named = "kernel_type=cubic_spline h_update=none"
+                self.assertIn("  config      %s\n" % named, self.report())
                 draw = r.stdout.splitlines()[-1]
                 self.assertIn("--kernel cubic\\ spline", draw)
-                self.assertIn("--configuration " + param.replace(" ", "\\ "), draw)
+                self.assertIn("--configuration " + named.replace(" ", "\\ "), draw)
         self.stand_in()
         self.run_script()
         self.assertIn("  config      delivered configuration\n", self.report())
@@ -237,18 +249,19 @@ class RunScript(RunScriptCase):
     def test_the_checks_of_make_run(self):
         # CHECKS=delivered checks the delivered physics at t = 0.2 only; the stand-in's state (the
         # tube as it started) fails them, and the run's exit status says so after the table.
-        cases = [({}, 2, "checks: density L1 <= 0.025, shocks within 0.02"),
-                 ({"PARAM": "snapshot_interval=50 conservation_log=false"}, 2,
+        cases = [({}, "", 2, "checks: density L1 <= 0.025, shocks within 0.02"),
+                 ({}, "threads=0 snapshot_interval=50 conservation_log=false", 2,
                   "checks: density L1 <= 0.025, shocks within 0.02"),
-                 ({"PARAM": "kernel_type=1"}, 0, "no checks: the bounds are those of the delivered configuration"),
-                 ({"STEPS": "200"}, 0, "no checks at 200 steps: the bounds are those of the delivered run at "
-                                       "t = 0.2 (400 steps)"),
-                 ({"CHECKS": "none"}, 0, "no checks asked for"),
-                 ({"CHECKS": "none", "COMPARE_ARGS": "--check-shock 0.001"}, 2,
+                 ({}, "kernel_type=cubic_spline", 0, "no checks: the bounds are those of the delivered configuration"),
+                 ({"STEPS": "200"}, "", 0, "no checks at 200 steps: the bounds are those of the delivered run at "
+                                           "t = 0.2 (400 steps)"),
+                 ({"CHECKS": "none"}, "", 0, "no checks asked for"),
+                 ({"CHECKS": "none", "COMPARE_ARGS": "--check-shock 0.001"}, "", 2,
                   "no checks asked for; the checks of COMPARE_ARGS")]
-        for env, status, note in cases:
-            with self.subTest(env=env):
-                self.stand_in(dt=0.0005 if "STEPS" not in env else 0.001)
+        for env, changes, status, note in cases:
+            with self.subTest(env=env, changes=changes):
+                self.stand_in(dt=0.0005 if "STEPS" not in env else 0.001, changes=changes,
+                              steps=400 if "STEPS" in env else None)
                 r = self.run_script(**dict({"CHECKS": "delivered"}, **env))
                 self.assertEqual(r.returncode, status, r.stdout + r.stderr)
                 stage = [line for line in r.stdout.splitlines() if line.startswith("== [4/5]")]
@@ -275,11 +288,11 @@ class RunScript(RunScriptCase):
         self.assertNotIn("== [4/5]", r.stdout)
 
     def test_snapshots_are_animated_and_old_ones_removed(self):
-        self.stand_in(snapshots=(0, 200, 400))
+        self.stand_in(snapshots=(0, 200, 400), changes="snapshot_interval=200")
         os.makedirs(os.path.join(self.run_dir, "data2"))
         with open(os.path.join(self.run_dir, "data2", "snap009999_xv.txt"), "w") as f:
             f.write("from an earlier run\n")
-        r = self.run_script(PARAM="snapshot_interval=200")
+        r = self.run_script()
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertFalse(os.path.exists(os.path.join(self.run_dir, "data2", "snap009999_xv.txt")))
         self.assertIn("and the animation of the 3 snapshots: %s" % os.path.join(self.run_dir, "shock_tube.gif"),
@@ -289,10 +302,20 @@ class RunScript(RunScriptCase):
         self.assertEqual(r.stdout.splitlines()[-1].split()[:3], [self.bare_python, animate,
                                                                 os.path.join(self.run_dir, "data2")])
 
-    def test_a_missing_program_is_named(self):
+    def test_a_missing_program_or_configuration_is_named(self):
         r = self.run_script(STEPS="400")  # no stand-in written
         self.assertNotEqual(r.returncode, 0)
         self.assertIn(os.path.join(self.build, "solver", "tessola") + " is missing", r.stderr)
+        config = os.path.join(self.build, "solver", "tessola_config")
+        for text, message in (("exit 4", config + " failed (exit status 4)"),
+                              ("echo setup=two_d", config + " did not report kernel_type")):
+            with self.subTest(message=message):
+                self.stand_in()
+                self.executable(os.path.join("build", "solver", "tessola_config"), "#!/bin/sh\n%s\n" % text)
+                r = self.run_script()
+                self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+                self.assertIn(message, r.stderr)
+                self.assertNotIn("== [2/5]", r.stdout)
 
 
 @unittest.skipUnless(HAVE_MATPLOTLIB, "matplotlib is not installed for %s (Debian package python3-matplotlib)"
@@ -308,8 +331,8 @@ class RunScriptPicture(RunScriptCase):
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
 
     def test_snapshots_end_with_the_animation_and_the_picture(self):
-        self.stand_in(snapshots=(0, 400))
-        r = self.run_script(python=sys.executable, PARAM="snapshot_interval=400")
+        self.stand_in(snapshots=(0, 400), changes="snapshot_interval=400")
+        r = self.run_script(python=sys.executable)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         gif = os.path.join(self.run_dir, "shock_tube.gif")
         png = os.path.join(self.run_dir, "shock_tube.png")

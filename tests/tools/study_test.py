@@ -59,10 +59,33 @@ class StoppedRuns(unittest.TestCase):
         for what, rows, console, status, expected, change in cases:
             with self.subTest(what):
                 program = self.stand_in(rows, console, status)
-                result = study.run_alternative(program, "x", "", os.path.join(self.tmp.name, "runs"), timeout=60)
+                config = {"setup": "two_d", "dt": "0.0005000000237487257", "steps": "400"}
+                result = study.run_alternative(program, "x", "", config, os.path.join(self.tmp.name, "runs"), timeout=60)
                 self.assertEqual(result["status"], expected)
                 self.assertEqual(result["energy_change"], change)
                 self.assertEqual(result["steps"], 400)
+
+
+class Configuration(unittest.TestCase):
+    def test_each_build_reports_its_time_step_and_steps(self):
+        # The study reads what tessola_config, built with the same items, reports.
+        with tempfile.TemporaryDirectory() as tmp:
+            program = os.path.join(tmp, "fine")
+            cases = [("echo setup=one_d; echo dt=0.00125; echo steps=160; echo changes=resolution=4",
+                      {"setup": "one_d", "dt": "0.00125", "steps": "160", "changes": "resolution=4"}, None),
+                     ("echo setup=two_d", None, program + ".config did not report dt, steps"),
+                     ("exit 3", None, program + ".config failed (exit status 3)")]
+            for script, config, error in cases:
+                with self.subTest(error=error):
+                    with open(program + ".config", "w") as f:
+                        f.write("#!/bin/sh\n" + script + "\n")
+                    os.chmod(program + ".config", 0o755)
+                    if error is None:
+                        self.assertEqual(study.read_config(program), config)
+                    else:
+                        with self.assertRaises(study.StudyError) as raised:
+                            study.read_config(program)
+                        self.assertEqual(str(raised.exception), error)
 
 
 class Window(unittest.TestCase):
