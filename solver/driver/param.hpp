@@ -48,6 +48,10 @@ struct Config {
   int dim = 2;
   //! capacity of the interaction-pair list
   int max_interaction = 1200000;
+  //! threads of the pair search, the pair loops and the particle loops: 1 runs on one thread; 0
+  //! takes every core that OpenMP offers (OMP_NUM_THREADS limits it). Every file and console line
+  //! is the same, byte for byte, whatever the number.
+  int threads = 1;
 
   //! problem set-up: one_d (shock_tube, dt 0.0025, ../data1/) or two_d (shock_tube_2d, dt 0.0005, ../data2/)
   TubeSetup tube_setup = TubeSetup::two_d;
@@ -120,6 +124,7 @@ template <Config C>
 constexpr void check_config() {
   static_assert(C.dim >= 1 && C.dim <= 3, "dim must be 1, 2 or 3");
   static_assert(C.maxn >= 1 && C.max_interaction >= 1, "capacities must be positive");
+  static_assert(C.threads >= 0 && C.threads <= 256, "threads must be 0 (every core) or a count from 1 to 256");
   static_assert(C.kernel_type == KernelType::cubic_spline || C.kernel_type == KernelType::gaussian ||
                     C.kernel_type == KernelType::quintic_spline,
                 "kernel_type must be cubic_spline, gaussian or quintic_spline (1, 2 or 3): the pair searches "

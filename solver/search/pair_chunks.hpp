@@ -1,0 +1,155 @@
+// The pair list divided among threads, and the loop over the pairs that keeps every particle's
+// sums in the order of the plain loop k = 1..niac.
+//
+// The plain loop adds what pair k gives to its first particle i and to its second particle j, for
+// k in ascending order. A particle's sum is therefore its contributions in ascending pair order,
+// and the bits of the sum depend on that order. The searches list the pairs by ascending first
+// particle, so the list falls into chunks of consecutive first particles: chunk t owns the
+// particles first_particle[t] .. first_particle[t+1]-1 and the pairs whose first particle is one
+// of them. A particle of chunk t receives contributions from
+//   - pairs of earlier chunks, whose second particle it is ("cross" pairs): all of them come
+//     before the pairs of chunk t in the list;
+//   - the pairs of chunk t, in which it is the first or the second particle.
+// So the thread of chunk t first adds, in ascending pair order, what the cross pairs of the
+// earlier chunks give to its particles (computing those pair terms again: they are pure
+// functions), and then runs the plain loop over the pairs of its chunk, adding to the second
+// particle only when that particle is its own; what a pair gives to a particle of a later chunk
+// is added by that chunk's thread. Each thread writes the sums of its own particles only, the
+// threads need not wait for one another, and every sum is added in the order of the plain loop.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+
+#include "solver/driver/state.hpp"
+#include "solver/support/parallel.hpp"
+
+namespace tessola {
+
+// A list shorter than this is visited by one thread.
+inline constexpr int pair_chunk_minimum = 8192;
+
+// Divides the pairs of particles 1..n into up to pairs.chunks.capacity() chunks of about equal
+// numbers of pairs, each beginning at the first pair of a particle. The division holds when every
+// pair lies in the chunk of its first particle and its second particle lies in that chunk or a
+// later one, which is so for the lists of the searches (ascending first particles, second
+// particle above the first); a list for which it does not hold keeps one chunk.
+template <int D>
+void divide_pairs(int n, PairList<D>& pairs) {
+  PairChunks& ch = pairs.chunks;
+  const int niac = pairs.niac;
+  const int chunks = ch.capacity();
+  ch.count = 1;
+  ch.first_particle[0] = 1;
+  ch.first_particle[1] = n + 1;
+  ch.first_pair[0] = 1;
+  ch.first_pair[1] = niac + 1;
+  if (chunks <= 1 || niac < pair_chunk_minimum) return;
+
+  // 1. Chunk boundaries: near every niac/chunks pairs, moved back to the first pair of the
+  //    particle there.
+  const int* pi = pairs.pair_i.data();  // pi[k - 1] is pair_i(k)
+  const int* pj = pairs.pair_j.data();
+  ch.first_particle[chunks] = n + 1;
+  ch.first_pair[chunks] = niac + 1;
+  for (int t = 1; t < chunks; ++t) {
+    int k = static_cast<int>(static_cast<long long>(niac) * t / chunks) + 1;
+    k = std::max(k, ch.first_pair[t - 1]);
+    while (k > ch.first_pair[t - 1] && pi[k - 2] == pi[k - 1]) --k;
+    ch.first_pair[t] = k;
+    ch.first_particle[t] = k > ch.first_pair[t - 1] ? pi[k - 1] : ch.first_particle[t - 1];
+  }
+
+  // 2. The cross pairs of every chunk, and the check that the division holds.
+  std::atomic<bool> holds{true};
+  parallel_parts(chunks, [&](int t) {
+    const int lo = ch.first_particle[t], hi = ch.first_particle[t + 1];
+    int* cross = ch.cross[t].data();
+    int count = 0;
+    bool ok = lo <= hi;
+    for (int k = ch.first_pair[t]; k < ch.first_pair[t + 1]; ++k) {
+      const int i = pi[k - 1], j = pj[k - 1];
+      ok = ok && i >= lo && i < hi && j >= lo;
+      if (j >= hi) cross[count++] = k;
+    }
+    ch.ncross[t] = count;
+    if (!ok) holds = false;
+  });
+  if (holds) ch.count = chunks;
+  if (!holds) {
+    ch.first_particle[1] = n + 1;
+    ch.first_pair[1] = niac + 1;
+  }
+}
+
+// Particle work that goes with a pair loop over particles 1..n (PairSums below): nothing.
+inline constexpr auto no_particle_work = [](int, int) {};
+
+// The loop over the pairs of particles 1..n that sums what every pair gives to its particles:
+//   1. before(first, last) prepares (clears) the sums of particles first..last;
+//   2. for every pair k, with i = pair_i(k) and j = pair_j(k): v = term(k, i, j), then
+//      add_i(i, v) and add_j(j, v);
+//   3. after(first, last) finishes (scales) the sums of particles first..last.
+// Every particle receives its additions in ascending pair order, as in the plain loop, whatever
+// the number of chunks (see the top of this file): each chunk's thread prepares, sums and
+// finishes its own particles. before, add_i, add_j and after may write only what belongs to
+// their particles.
+template <int D, class Before, class Term, class AddI, class AddJ, class After>
+void sum_over_pairs(const PairList<D>& pairs, int n, Before&& before, Term&& term, AddI&& add_i, AddJ&& add_j,
+                    After&& after) {
+  const int* pi = pairs.pair_i.data();
+  const int* pj = pairs.pair_j.data();
+  const PairChunks& ch = pairs.chunks;
+  if (ch.count <= 1) {
+    if (n >= 1) before(1, n);
+    for (int k = 1; k <= pairs.niac; ++k) {
+      const int i = pi[k - 1], j = pj[k - 1];
+      const auto v = term(k, i, j);
+      add_i(i, v);
+      add_j(j, v);
+    }
+    if (n >= 1) after(1, n);
+    return;
+  }
+  parallel_parts(ch.count, [&](int t) {
+    const int lo = ch.first_particle[t], hi = ch.first_particle[t + 1];
+    const int first = std::max(lo, 1), last = std::min(hi - 1, n);
+    if (first <= last) before(first, last);
+    // What the pairs of the earlier chunks give to this chunk's particles.
+    for (int u = 0; u < t; ++u) {
+      const int* cross = ch.cross[u].data();
+      for (int c = 0; c < ch.ncross[u]; ++c) {
+        const int k = cross[c];
+        const int j = pj[k - 1];
+        if (j >= lo && j < hi) add_j(j, term(k, pi[k - 1], j));
+      }
+    }
+    // The plain loop over the chunk's own pairs.
+    for (int k = ch.first_pair[t]; k < ch.first_pair[t + 1]; ++k) {
+      const int i = pi[k - 1], j = pj[k - 1];
+      const auto v = term(k, i, j);
+      add_i(i, v);
+      if (j < hi) add_j(j, v);
+    }
+    if (first <= last) after(first, last);
+  });
+}
+
+// The same loop without particle work: for every pair, v = term(k, i, j), add_i(i, v) and
+// add_j(j, v), each particle's additions in ascending pair order.
+template <int D, class Term, class AddI, class AddJ>
+void for_each_pair(const PairList<D>& pairs, Term&& term, AddI&& add_i, AddJ&& add_j) {
+  sum_over_pairs(pairs, 0, no_particle_work, term, add_i, add_j, no_particle_work);
+}
+
+// countiac(i) = the number of pairs of particle i, for particles 1..n.
+template <int D>
+void count_pairs(int n, PairList<D>& pairs) {
+  int* count = pairs.countiac.data();
+  sum_over_pairs(
+      pairs, n, [&](int first, int last) { std::fill(count + first - 1, count + last, 0); },
+      [](int, int, int) { return 0; }, [&](int i, int) { count[i - 1] += 1; }, [&](int j, int) { count[j - 1] += 1; },
+      no_particle_work);
+}
+
+}  // namespace tessola
