@@ -16,7 +16,8 @@ template <Config C>
 void output(const ParticleState<C.dim>& s, int ntotal, double sim_time) {
   const std::string dir(C.data_dir());
   write_particle_files(dir + "f_xv.txt", dir + "f_state.txt", dir + "f_other.txt",
-                       (Line() << ntotal << 2 << sim_time).str(), s, 1, ntotal, result_columns);
+                       (Line() << ntotal << 2 << sim_time).str(), s, 1, ntotal, result_columns,
+                       threads_of(C.threads));
 }
 
 }  // namespace tessola

@@ -17,6 +17,7 @@
 #include "solver/support/file_write.hpp"
 #include "solver/support/free_format.hpp"
 #include "solver/support/number_format.hpp"
+#include "solver/support/parallel.hpp"
 
 namespace tessola {
 
@@ -28,11 +29,12 @@ inline constexpr FileColumns result_columns{6, 4};
 inline constexpr FileColumns initial_columns{5, 2};
 
 // Writes particles first..last of the state to the three files of one triple; the position
-// file begins with `count_line`. Each file is built in memory and written whole.
+// file begins with `count_line`. Each file is built in memory and written whole. Every line of a
+// file has the same length, so the lines are formatted on `threads` threads, each at its place.
 template <int Dim>
 void write_particle_files(const std::string& xv_path, const std::string& state_path,
                           const std::string& other_path, const std::string& count_line,
-                          const ParticleState<Dim>& s, int first, int last, FileColumns columns) {
+                          const ParticleState<Dim>& s, int first, int last, FileColumns columns, int threads = 1) {
   const int count = last >= first ? last - first + 1 : 0;
   const int iw = columns.index_width;
   const std::size_t xv_len = static_cast<std::size_t>(1 + iw + 2 * Dim * 16 + 1);
@@ -43,36 +45,35 @@ void write_particle_files(const std::string& xv_path, const std::string& state_p
   std::string state(state_len * static_cast<std::size_t>(count), ' ');
   std::string other(other_len * static_cast<std::size_t>(count), ' ');
 
-  char* a = xv.data();
-  a = std::copy(count_line.begin(), count_line.end(), a);
-  *a++ = '\n';
-  char* b = state.data();
-  char* c = other.data();
-  for (int k = first; k <= last; ++k) {
+  char* xv_lines = std::copy(count_line.begin(), count_line.end(), xv.data());
+  *xv_lines++ = '\n';
+  parallel_for(threads, first, last, [&](int k) {
+    const std::size_t line = static_cast<std::size_t>(k - first);
     // position line
+    char* a = xv_lines + line * xv_len;
     put_int(a + 1, iw, k);
     a += 1 + iw;
     for (int d = 1; d <= Dim; ++d, a += 16) put_real14(a + 2, s.x(d, k));
     for (int d = 1; d <= Dim; ++d, a += 16) put_real14(a + 2, s.vx(d, k));
-    *a++ = '\n';
+    *a = '\n';
     // state line
+    char* b = state.data() + line * state_len;
     put_int(b + 1, iw, k);
     b += 1 + iw;
     put_real14(b + 2, s.mass(k));
     put_real14(b + 18, s.rho(k));
     put_real14(b + 34, s.p(k));
     put_real14(b + 50, s.u(k));
-    b += 64;
-    *b++ = '\n';
+    b[64] = '\n';
     // property line
+    char* c = other.data() + line * other_len;
     put_int(c + 1, iw, k);
     c += 1 + iw;
     put_int(c + 2, columns.type_width, s.itype(k));
     c += 2 + columns.type_width;
     put_real14(c + 2, s.hsml(k));
-    c += 16;
-    *c++ = '\n';
-  }
+    c[16] = '\n';
+  });
   write_file(xv_path, xv);
   write_file(state_path, state);
   write_file(other_path, other);

@@ -28,7 +28,7 @@ int sph(std::FILE* in) {
 
   // All storage of the run, allocated once.
   auto s = std::make_unique<ParticleState<C.dim>>(C.maxn);
-  auto integ = std::make_unique<Integrator<C.dim>>(C.maxn, C.max_interaction);
+  auto integ = std::make_unique<Integrator<C.dim>>(C.maxn, C.max_interaction, threads_of(C.threads));
   int ntotal = 0;
   input<C>(*s, ntotal);
 

@@ -15,7 +15,7 @@ namespace tessola::testing {
 template <Config C>
 struct Simulation {
   std::unique_ptr<ParticleState<C.dim>> s = std::make_unique<ParticleState<C.dim>>(C.maxn);
-  std::unique_ptr<Integrator<C.dim>> integ = std::make_unique<Integrator<C.dim>>(C.maxn, C.max_interaction);
+  std::unique_ptr<Integrator<C.dim>> integ = std::make_unique<Integrator<C.dim>>(C.maxn, C.max_interaction, threads_of(C.threads));
   int ntotal = 0;
   int step = 0;
   double time = 0;
