@@ -56,11 +56,10 @@ void velocity_divergence(int n, const ParticleState<C.dim>& s, const PairList<C.
       after);
 }
 
-// Scratch arrays of the divergence rule, owned by the caller.
+// Scratch array of the divergence rule, owned by the caller.
 struct HUpgradeWork {
-  explicit HUpgradeWork(int maxn) : vcc("vcc", maxn), dhsml("dhsml", maxn) {}
-  Arr<double> vcc;    // velocity divergence
-  Arr<double> dhsml;  // rate of change of the smoothing length
+  explicit HUpgradeWork(int maxn) : vcc("vcc", maxn) {}
+  Arr<double> vcc;  // velocity divergence
 };
 
 // Overwrites s.hsml(1..ntotal), the real particles only. The pair list may include boundary
@@ -77,15 +76,14 @@ void h_upgrade(double dt, int ntotal, ParticleState<C.dim>& s, const PairList<C.
     parallel_for(threads_of(C.threads), 1, ntotal, [&](int i) { s.hsml(i) = factor * std::sqrt(s.mass(i) / s.rho(i)); });
   } else if constexpr (C.h_update == HUpdate::divergence) {
     Arr<double>& vcc = work.vcc;
-    Arr<double>& dhsml = work.dhsml;
     // The pair terms read the velocities, masses and densities, never hsml, so each particle's
     // smoothing length can change as soon as its divergence is complete.
     velocity_divergence<C>(ntotal, s, pairs, vcc, [&](int first, int last) {
       for (int i = first; i <= last; ++i) {
-        dhsml(i) = (s.hsml(i) * 0.5) * vcc(i);
+        const double dhsml = (s.hsml(i) * 0.5) * vcc(i);  // rate of change of the smoothing length
         // A step that would make the smoothing length zero or negative is not taken: the old
         // value is kept exactly (subtracting the step again could round, even to zero).
-        const double advanced = s.hsml(i) + dt * dhsml(i);
+        const double advanced = s.hsml(i) + dt * dhsml;
         if (!(advanced <= 0.0)) s.hsml(i) = advanced;
       }
     });

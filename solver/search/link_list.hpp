@@ -71,21 +71,18 @@ struct SearchGrid {
         fine_list("fine_list", maxn),
         fine_x("fine_x", maxn),
         order_key("order_key", maxn),
-        partner_count("partner_count", threads > 1 ? maxn : 0),
         first_particle(static_cast<std::size_t>(threads > 1 ? threads : 1) + 1),
         found_count(first_particle.size()) {
     const int parts = threads > 1 ? threads : 1;
     for (int t = 0; t < parts; ++t) partners.emplace_back("partners", maxn);
-    if (threads > 1) {
-      for (int t = 0; t < parts; ++t) found.emplace_back("found", max_interaction);
-    }
+    for (int t = 1; t < parts; ++t) found.emplace_back("found", max_interaction);
   }
   int threads() const { return static_cast<int>(partners.size()); }
 
   // The background grid of the current call (init_grid, grid_geom).
   CellGrid grid;          // head of each cell's chain: its highest-numbered particle, 0 if empty
   Arr<int> celldata;      // next lower-numbered particle in the same cell, 0 at the end
-  Arr2<int, 3> gcell;     // cell of each particle, gcell(d, i)
+  Arr2<int, Dim> gcell;   // cell of each particle, gcell(d, i)
   IVec<3> xgcell;         // cell of the particle being sorted
   IVec<Dim> ngridx;       // cells per direction
   IVec<Dim> ghsmlx;       // smoothing length in cells, plus one
@@ -102,9 +99,8 @@ struct SearchGrid {
   // Per thread: the accepted partners of one particle, as sort keys.
   std::vector<Arr<std::uint64_t>> partners;
   // With more than one thread: thread t searches particles first_particle[t] ..
-  // first_particle[t+1]-1, and keeps the partners it found, in order, in found[t]
-  // (found_count[t] of them); partner_count(i) is the number of partners of particle i.
-  Arr<int> partner_count;
+  // first_particle[t+1]-1, and keeps the partners it found, in order (found_count[t] of them):
+  // thread 0 in pair_j, where its pairs go, thread t > 0 in found[t - 1].
   std::vector<int> first_particle;
   std::vector<int> found_count;
   std::vector<Arr<int>> found;
@@ -156,7 +152,7 @@ void sort_into_grid(int n, double h1, const Arr2<double, C.dim>& x, PairList<C.d
     Vec<D> xi;
     for (int d = 1; d <= D; ++d) xi(d) = xs[static_cast<long>(i - 1) * D + d - 1];
     grid_geom<C>(i, xi, g.ngridx, g.maxgridx, g.mingridx, g.dgeomx, g.xgcell);
-    for (int d = 1; d <= 3; ++d) g.gcell(d, i) = g.xgcell(d);
+    for (int d = 1; d <= D; ++d) g.gcell(d, i) = g.xgcell(d);
     int& head = g.grid(g.xgcell(1), g.xgcell(2), g.xgcell(3));
     g.celldata(i) = head;
     head = i;
@@ -370,7 +366,8 @@ void find_pairs(int n, double h1, double cut, const Arr2<double, C.dim>& x, Pair
 // each thread storing its own with their kernel values. The list, its order and every value are
 // those of find_pairs. Then the pairs are divided among the threads (pair_chunks.hpp) and counted
 // per particle. More pairs than the list holds stop the program after the pairs before them are
-// stored, as find_pairs does.
+// stored, as find_pairs does. Until the pairs are counted, countiac holds the number of partners
+// that each particle found above itself.
 template <Config C>
 void find_pairs_threaded(int n, double h1, double cut, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
                          SearchGrid<C.dim>& g) {
@@ -378,15 +375,15 @@ void find_pairs_threaded(int n, double h1, double cut, const Arr2<double, C.dim>
   const int threads = g.threads();
   const PartnerSearch<D> ps = partner_search<C>(cut, x, g);
   const double factor = kernel_factor<C>(h1);
-  int* partner_count = g.partner_count.data();
+  int* partner_count = pairs.countiac.data();
 
   // 1. The partners of every particle, by ranges of equal numbers of first particles.
   for (int t = 0; t <= threads; ++t)
     g.first_particle[t] = 1 + static_cast<int>(static_cast<long long>(n - 1) * t / threads);
   parallel_parts(threads, [&](int t) {
     std::uint64_t* keys = g.partners[t].data();
-    int* found = g.found[t].data();
-    const int room = g.found[t].capacity();
+    int* found = t == 0 ? pairs.pair_j.data() : g.found[t - 1].data();
+    const int room = t == 0 ? pairs.pair_j.capacity() : g.found[t - 1].capacity();
     int count = 0;
     for (int i = g.first_particle[t]; i < g.first_particle[t + 1]; ++i) {
       const int nfound = partners_of<D>(i, ps, keys);
@@ -416,7 +413,8 @@ void find_pairs_threaded(int n, double h1, double cut, const Arr2<double, C.dim>
 
   // 3. The pairs with their kernel values, each range at its place.
   parallel_parts(threads, [&](int t) {
-    const int* found = g.found[t].data();
+    // Thread 0 reads each partner from the place where store_pair writes it back.
+    const int* found = t == 0 ? pairs.pair_j.data() : g.found[t - 1].data();
     long long k = begin[t];
     int a = 0;
     for (int i = g.first_particle[t]; i < g.first_particle[t + 1] && k < niac; ++i) {
@@ -434,8 +432,7 @@ void find_pairs_threaded(int n, double h1, double cut, const Arr2<double, C.dim>
   pairs.niac = niac;
 
   // 4. The division among threads and the pair count of every particle.
-  divide_pairs(n, pairs);
-  count_pairs(n, pairs);
+  divide_pairs(n, pairs, true);
   if (total > niac) fatal(grid_overflow);
 }
 

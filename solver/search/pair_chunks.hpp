@@ -33,23 +33,41 @@ inline constexpr int pair_chunk_minimum = 8192;
 // numbers of pairs, each beginning at the first pair of a particle. The division holds when every
 // pair lies in the chunk of its first particle and its second particle lies in that chunk or a
 // later one, which is so for the lists of the searches (ascending first particles, second
-// particle above the first); a list for which it does not hold keeps one chunk.
+// particle above the first); a list for which it does not hold keeps one chunk. With `count`, also
+// sets countiac(i) to the number of pairs of particle i, for particles 1..n.
 template <int D>
-void divide_pairs(int n, PairList<D>& pairs) {
+void divide_pairs(int n, PairList<D>& pairs, bool count = false) {
   PairChunks& ch = pairs.chunks;
   const int niac = pairs.niac;
   const int chunks = ch.capacity();
-  ch.count = 1;
-  ch.first_particle[0] = 1;
-  ch.first_particle[1] = n + 1;
-  ch.first_pair[0] = 1;
-  ch.first_pair[1] = niac + 1;
-  if (chunks <= 1 || niac < pair_chunk_minimum) return;
+  int* countiac = pairs.countiac.data();
+  const int* pi = pairs.pair_i.data();  // pi[k - 1] is pair_i(k)
+  const int* pj = pairs.pair_j.data();
+  auto one_chunk = [&] {
+    ch.count = 1;
+    ch.first_particle[0] = 1;
+    ch.first_particle[1] = n + 1;
+    ch.first_pair[0] = 1;
+    ch.first_pair[1] = niac + 1;
+  };
+  auto count_in_order = [&] {
+    if (!count) return;
+    std::fill(countiac, countiac + n, 0);
+    for (int k = 0; k < niac; ++k) {
+      countiac[pi[k] - 1] += 1;
+      countiac[pj[k] - 1] += 1;
+    }
+  };
+  if (chunks <= 1 || niac < pair_chunk_minimum) {
+    one_chunk();
+    count_in_order();
+    return;
+  }
 
   // 1. Chunk boundaries: near every niac/chunks pairs, moved back to the first pair of the
   //    particle there.
-  const int* pi = pairs.pair_i.data();  // pi[k - 1] is pair_i(k)
-  const int* pj = pairs.pair_j.data();
+  ch.first_particle[0] = 1;
+  ch.first_pair[0] = 1;
   ch.first_particle[chunks] = n + 1;
   ch.first_pair[chunks] = niac + 1;
   for (int t = 1; t < chunks; ++t) {
@@ -60,25 +78,49 @@ void divide_pairs(int n, PairList<D>& pairs) {
     ch.first_particle[t] = k > ch.first_pair[t - 1] ? pi[k - 1] : ch.first_particle[t - 1];
   }
 
-  // 2. The cross pairs of every chunk, and the check that the division holds.
+  // 2. The cross pairs of every chunk, the check that the division holds, and the pairs of every
+  //    particle within its chunk.
   std::atomic<bool> holds{true};
   parallel_parts(chunks, [&](int t) {
     const int lo = ch.first_particle[t], hi = ch.first_particle[t + 1];
     int* cross = ch.cross[t].data();
-    int count = 0;
+    int found = 0;
     bool ok = lo <= hi;
+    if (count && ok) std::fill(countiac + lo - 1, countiac + hi - 1, 0);
     for (int k = ch.first_pair[t]; k < ch.first_pair[t + 1]; ++k) {
       const int i = pi[k - 1], j = pj[k - 1];
-      ok = ok && i >= lo && i < hi && j >= lo;
-      if (j >= hi) cross[count++] = k;
+      if (!(i >= lo && i < hi && j >= lo)) {
+        ok = false;
+        break;
+      }
+      if (j >= hi) {
+        cross[found++] = k;
+        if (count) countiac[i - 1] += 1;
+      } else if (count) {
+        countiac[i - 1] += 1;
+        countiac[j - 1] += 1;
+      }
     }
-    ch.ncross[t] = count;
+    ch.ncross[t] = found;
     if (!ok) holds = false;
   });
-  if (holds) ch.count = chunks;
   if (!holds) {
-    ch.first_particle[1] = n + 1;
-    ch.first_pair[1] = niac + 1;
+    one_chunk();
+    count_in_order();
+    return;
+  }
+  ch.count = chunks;
+
+  // 3. The pairs of every particle from the earlier chunks.
+  if (count) {
+    parallel_parts(chunks, [&](int t) {
+      const int lo = ch.first_particle[t], hi = ch.first_particle[t + 1];
+      for (int u = 0; u < t; ++u)
+        for (int c = 0; c < ch.ncross[u]; ++c) {
+          const int j = pj[ch.cross[u].data()[c] - 1];
+          if (j >= lo && j < hi) countiac[j - 1] += 1;
+        }
+    });
   }
 }
 
@@ -140,16 +182,6 @@ void sum_over_pairs(const PairList<D>& pairs, int n, Before&& before, Term&& ter
 template <int D, class Term, class AddI, class AddJ>
 void for_each_pair(const PairList<D>& pairs, Term&& term, AddI&& add_i, AddJ&& add_j) {
   sum_over_pairs(pairs, 0, no_particle_work, term, add_i, add_j, no_particle_work);
-}
-
-// countiac(i) = the number of pairs of particle i, for particles 1..n.
-template <int D>
-void count_pairs(int n, PairList<D>& pairs) {
-  int* count = pairs.countiac.data();
-  sum_over_pairs(
-      pairs, n, [&](int first, int last) { std::fill(count + first - 1, count + last, 0); },
-      [](int, int, int) { return 0; }, [&](int i, int) { count[i - 1] += 1; }, [&](int j, int) { count[j - 1] += 1; },
-      no_particle_work);
 }
 
 }  // namespace tessola
