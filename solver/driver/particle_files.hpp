@@ -27,6 +27,8 @@ struct FileColumns {
 };
 inline constexpr FileColumns result_columns{6, 4};
 inline constexpr FileColumns initial_columns{5, 2};
+// A line takes about a microsecond to format: a few hundred of them are worth the threads.
+inline constexpr int file_lines_minimum = 256;
 
 // Writes particles first..last of the state to the three files of one triple; the position
 // file begins with `count_line`. Each file is built in memory and written whole. Every line of a
@@ -73,7 +75,7 @@ void write_particle_files(const std::string& xv_path, const std::string& state_p
     c += 2 + columns.type_width;
     put_real14(c + 2, s.hsml(k));
     c[16] = '\n';
-  });
+  }, file_lines_minimum);
   write_file(xv_path, xv);
   write_file(state_path, state);
   write_file(other_path, other);

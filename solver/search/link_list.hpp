@@ -377,9 +377,16 @@ void find_pairs_threaded(int n, double h1, double cut, const Arr2<double, C.dim>
   const double factor = kernel_factor<C>(h1);
   int* partner_count = pairs.countiac.data();
 
-  // 1. The partners of every particle, by ranges of equal numbers of first particles.
-  for (int t = 0; t <= threads; ++t)
-    g.first_particle[t] = 1 + static_cast<int>(static_cast<long long>(n - 1) * t / threads);
+  // 1. The partners of every particle, by ranges of first particles 1..n-1: those of the chunks
+  //    of the previous list, which hold about equal numbers of pairs, or else of equal numbers of
+  //    particles. The ranges decide only which thread does what.
+  const PairChunks& previous = pairs.chunks;
+  for (int t = 0; t <= threads; ++t) {
+    const int even = 1 + static_cast<int>(static_cast<long long>(n - 1) * t / threads);
+    g.first_particle[t] = previous.count == threads ? std::clamp(previous.first_particle[t], 1, n) : even;
+  }
+  g.first_particle[0] = 1;
+  g.first_particle[threads] = n;
   parallel_parts(threads, [&](int t) {
     std::uint64_t* keys = g.partners[t].data();
     int* found = t == 0 ? pairs.pair_j.data() : g.found[t - 1].data();

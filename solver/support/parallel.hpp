@@ -25,21 +25,22 @@ inline int threads_of(int configured) {
 #endif
 }
 
-// Loops shorter than this run on one thread: starting the threads would cost more.
+// Loops of a few operations per index shorter than this run on one thread: starting the threads
+// would cost more than they save.
 inline constexpr int parallel_minimum = 4096;
 
-// body(i) for i = first..last, the range cut into one contiguous part per thread. Each i must
-// write only what belongs to i.
+// body(i) for i = first..last, the range cut into one contiguous part per thread, when it holds
+// at least `minimum` indices. Each i must write only what belongs to i.
 template <class Body>
-void parallel_for(int threads, int first, int last, Body&& body) {
+void parallel_for(int threads, int first, int last, Body&& body, int minimum = parallel_minimum) {
 #ifdef _OPENMP
-  if (threads > 1 && last - first + 1 >= parallel_minimum) {
+  if (threads > 1 && last - first + 1 >= minimum) {
 #pragma omp parallel for num_threads(threads) schedule(static)
     for (int i = first; i <= last; ++i) body(i);
     return;
   }
 #else
-  (void)threads;
+  (void)threads, (void)minimum;
 #endif
   for (int i = first; i <= last; ++i) body(i);
 }
