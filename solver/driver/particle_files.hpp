@@ -10,6 +10,7 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,55 +31,81 @@ inline constexpr FileColumns initial_columns{5, 2};
 // A line takes about a microsecond to format: a few hundred of them are worth the threads.
 inline constexpr int file_lines_minimum = 256;
 
+namespace particle_file_detail {
+// Two blanks and a real field: 16 characters from p; returns the end.
+inline char* real_field(char* p, double value) {
+  p[0] = ' ';
+  p[1] = ' ';
+  put_real14(p + 2, value);
+  return p + 16;
+}
+// Two blanks and an integer right-aligned in `width`; returns the end.
+inline char* int_field(char* p, int width, int value) {
+  p[0] = ' ';
+  p[1] = ' ';
+  put_int(p + 2, width, value);
+  return p + 2 + width;
+}
+}  // namespace particle_file_detail
+
 // Writes particles first..last of the state to the three files of one triple; the position
 // file begins with `count_line`. Each file is built in memory and written whole. Every line of a
-// file has the same length, so the lines are formatted on `threads` threads, each at its place.
+// file has the same length, so the lines are formatted on `threads` threads, each at its place,
+// every character of a line written by its thread (the buffers are not filled beforehand, so
+// their pages are first touched by the threads that format them).
 template <int Dim>
 void write_particle_files(const std::string& xv_path, const std::string& state_path,
                           const std::string& other_path, const std::string& count_line,
                           const ParticleState<Dim>& s, int first, int last, FileColumns columns, int threads = 1) {
-  const int count = last >= first ? last - first + 1 : 0;
+  using particle_file_detail::int_field;
+  using particle_file_detail::real_field;
+  const std::size_t count = last >= first ? static_cast<std::size_t>(last - first + 1) : 0;
   const int iw = columns.index_width;
   const std::size_t xv_len = static_cast<std::size_t>(1 + iw + 2 * Dim * 16 + 1);
   const std::size_t state_len = static_cast<std::size_t>(1 + iw + 4 * 16 + 1);
   const std::size_t other_len = static_cast<std::size_t>(1 + iw + 2 + columns.type_width + 16 + 1);
+  const std::size_t head = count_line.size() + 1;
 
-  std::string xv(count_line.size() + 1 + xv_len * static_cast<std::size_t>(count), ' ');
-  std::string state(state_len * static_cast<std::size_t>(count), ' ');
-  std::string other(other_len * static_cast<std::size_t>(count), ' ');
-
-  char* xv_lines = std::copy(count_line.begin(), count_line.end(), xv.data());
+  const std::unique_ptr<char[]> xv(new char[head + xv_len * count]);
+  const std::unique_ptr<char[]> state(new char[state_len * count + 1]);
+  const std::unique_ptr<char[]> other(new char[other_len * count + 1]);
+  char* xv_lines = std::copy(count_line.begin(), count_line.end(), xv.get());
   *xv_lines++ = '\n';
-  parallel_for(threads, first, last, [&](int k) {
-    const std::size_t line = static_cast<std::size_t>(k - first);
-    // position line
-    char* a = xv_lines + line * xv_len;
-    put_int(a + 1, iw, k);
-    a += 1 + iw;
-    for (int d = 1; d <= Dim; ++d, a += 16) put_real14(a + 2, s.x(d, k));
-    for (int d = 1; d <= Dim; ++d, a += 16) put_real14(a + 2, s.vx(d, k));
-    *a = '\n';
-    // state line
-    char* b = state.data() + line * state_len;
-    put_int(b + 1, iw, k);
-    b += 1 + iw;
-    put_real14(b + 2, s.mass(k));
-    put_real14(b + 18, s.rho(k));
-    put_real14(b + 34, s.p(k));
-    put_real14(b + 50, s.u(k));
-    b[64] = '\n';
-    // property line
-    char* c = other.data() + line * other_len;
-    put_int(c + 1, iw, k);
-    c += 1 + iw;
-    put_int(c + 2, columns.type_width, s.itype(k));
-    c += 2 + columns.type_width;
-    put_real14(c + 2, s.hsml(k));
-    c[16] = '\n';
-  }, file_lines_minimum);
-  write_file(xv_path, xv);
-  write_file(state_path, state);
-  write_file(other_path, other);
+  parallel_for(
+      threads, first, last,
+      [&](int k) {
+        const std::size_t line = static_cast<std::size_t>(k - first);
+        // position line
+        char* a = xv_lines + line * xv_len;
+        a[0] = ' ';
+        put_int(a + 1, iw, k);
+        a += 1 + iw;
+        for (int d = 1; d <= Dim; ++d) a = real_field(a, s.x(d, k));
+        for (int d = 1; d <= Dim; ++d) a = real_field(a, s.vx(d, k));
+        *a = '\n';
+        // state line
+        char* b = state.get() + line * state_len;
+        b[0] = ' ';
+        put_int(b + 1, iw, k);
+        b += 1 + iw;
+        b = real_field(b, s.mass(k));
+        b = real_field(b, s.rho(k));
+        b = real_field(b, s.p(k));
+        b = real_field(b, s.u(k));
+        *b = '\n';
+        // property line
+        char* c = other.get() + line * other_len;
+        c[0] = ' ';
+        put_int(c + 1, iw, k);
+        c += 1 + iw;
+        c = int_field(c, columns.type_width, s.itype(k));
+        c = real_field(c, s.hsml(k));
+        *c = '\n';
+      },
+      file_lines_minimum);
+  write_file(xv_path, std::string_view(xv.get(), head + xv_len * count));
+  write_file(state_path, std::string_view(state.get(), state_len * count));
+  write_file(other_path, std::string_view(other.get(), other_len * count));
 }
 
 // Reads the next line of each file of a particle triple into slot k: position and velocity,

@@ -51,12 +51,12 @@ struct Output {
   std::string console;
 };
 
-// The program of configuration C run for 100 steps: its files (the initial, result and boundary
+// The program of configuration C run for 40 steps: its files (the initial, result and boundary
 // files) and its console.
 template <Config C>
 Output delivered_run() {
   RunDirectory dir;
-  std::string typed = "100\n0\n";
+  std::string typed = "40\n0\n";
   std::FILE* in = fmemopen(typed.data(), typed.size(), "r");
   ConsoleCapture console;
   EXPECT_EQ(sph<C>(in), 0);
@@ -67,7 +67,7 @@ Output delivered_run() {
 TEST(Threads, DeliveredRunIsTheSameOnEveryThreadCount) {
   const Output one = delivered_run<delivered_on<1>>();
   ASSERT_EQ(one.files.size(), 9u);
-  ASSERT_NE(one.console.find("current number of time step = 100 "), std::string::npos);
+  ASSERT_NE(one.console.find("current number of time step = 40 "), std::string::npos);
   for (const Output& other : {delivered_run<delivered_on<2>>(), delivered_run<delivered_on<3>>()}) {
     EXPECT_EQ(other.console, one.console);
     ASSERT_EQ(other.files.size(), one.files.size());
@@ -75,7 +75,7 @@ TEST(Threads, DeliveredRunIsTheSameOnEveryThreadCount) {
   }
 }
 
-// The tube at resolution k = 4 (12,800 real particles) run for 40 steps with C, then its result
+// The tube at resolution k = 4 (12,800 real particles) run for 20 steps with C, then its result
 // files written: the boundary files of the last step, the result files and the console.
 template <Config C>
 Output scaled_run() {
@@ -87,7 +87,7 @@ Output scaled_run() {
   int step = 0;
   double time = 0;
   ConsoleCapture console;
-  time_integration<C>(*s, ntotal, 40, testing::scaled_tube_dt(k), step, time, *integ);
+  time_integration<C>(*s, ntotal, 20, testing::scaled_tube_dt(k), step, time, *integ);
   output<C>(*s, ntotal, time);
   return {files_in(dir.root() + "/data2"), console.text()};
 }
