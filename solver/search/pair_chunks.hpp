@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 
 #include "solver/driver/state.hpp"
 #include "solver/support/parallel.hpp"
@@ -124,8 +125,42 @@ void divide_pairs(int n, PairList<D>& pairs, bool count = false) {
   }
 }
 
-// Particle work that goes with a pair loop over particles 1..n (PairSums below): nothing.
+// Particle work that goes with a pair loop over particles 1..n (sum_over_pairs below): nothing.
 inline constexpr auto no_particle_work = [](int, int) {};
+
+namespace pair_chunk_detail {
+
+// The work of one chunk: particles lo..hi-1 (those of them in 1..n prepared and finished), the
+// cross pairs of the chunks before it, then its own pairs first_pair..end_pair-1. Flattened, so
+// that the pair terms and the additions are compiled into the loops.
+template <int D, class Before, class Term, class AddI, class AddJ, class After>
+[[gnu::flatten]] void sum_chunk(const PairList<D>& pairs, int t, int lo, int hi, int first_pair, int end_pair, int n,
+                                Before& before, Term& term, AddI& add_i, AddJ& add_j, After& after) {
+  const int* pi = pairs.pair_i.data();
+  const int* pj = pairs.pair_j.data();
+  const PairChunks& ch = pairs.chunks;
+  const int first = std::max(lo, 1), last = std::min(hi - 1, n);
+  if (first <= last) before(first, last);
+  // What the pairs of the earlier chunks give to this chunk's particles.
+  for (int u = 0; u < t; ++u) {
+    const int* cross = ch.cross[u].data();
+    for (int c = 0; c < ch.ncross[u]; ++c) {
+      const int k = cross[c];
+      const int j = pj[k - 1];
+      if (j >= lo && j < hi) add_j(j, term(k, pi[k - 1], j));
+    }
+  }
+  // The plain loop over the chunk's own pairs.
+  for (int k = first_pair; k < end_pair; ++k) {
+    const int i = pi[k - 1], j = pj[k - 1];
+    const auto v = term(k, i, j);
+    add_i(i, v);
+    if (j < hi) add_j(j, v);
+  }
+  if (first <= last) after(first, last);
+}
+
+}  // namespace pair_chunk_detail
 
 // The loop over the pairs of particles 1..n that sums what every pair gives to its particles:
 //   1. before(first, last) prepares (clears) the sums of particles first..last;
@@ -139,41 +174,16 @@ inline constexpr auto no_particle_work = [](int, int) {};
 template <int D, class Before, class Term, class AddI, class AddJ, class After>
 void sum_over_pairs(const PairList<D>& pairs, int n, Before&& before, Term&& term, AddI&& add_i, AddJ&& add_j,
                     After&& after) {
-  const int* pi = pairs.pair_i.data();
-  const int* pj = pairs.pair_j.data();
   const PairChunks& ch = pairs.chunks;
   if (ch.count <= 1) {
-    if (n >= 1) before(1, n);
-    for (int k = 1; k <= pairs.niac; ++k) {
-      const int i = pi[k - 1], j = pj[k - 1];
-      const auto v = term(k, i, j);
-      add_i(i, v);
-      add_j(j, v);
-    }
-    if (n >= 1) after(1, n);
+    // One chunk: every particle and every pair, in plain order.
+    pair_chunk_detail::sum_chunk(pairs, 0, 1, std::numeric_limits<int>::max(), 1, pairs.niac + 1, n, before, term,
+                                 add_i, add_j, after);
     return;
   }
   parallel_parts(ch.count, [&](int t) {
-    const int lo = ch.first_particle[t], hi = ch.first_particle[t + 1];
-    const int first = std::max(lo, 1), last = std::min(hi - 1, n);
-    if (first <= last) before(first, last);
-    // What the pairs of the earlier chunks give to this chunk's particles.
-    for (int u = 0; u < t; ++u) {
-      const int* cross = ch.cross[u].data();
-      for (int c = 0; c < ch.ncross[u]; ++c) {
-        const int k = cross[c];
-        const int j = pj[k - 1];
-        if (j >= lo && j < hi) add_j(j, term(k, pi[k - 1], j));
-      }
-    }
-    // The plain loop over the chunk's own pairs.
-    for (int k = ch.first_pair[t]; k < ch.first_pair[t + 1]; ++k) {
-      const int i = pi[k - 1], j = pj[k - 1];
-      const auto v = term(k, i, j);
-      add_i(i, v);
-      if (j < hi) add_j(j, v);
-    }
-    if (first <= last) after(first, last);
+    pair_chunk_detail::sum_chunk(pairs, t, ch.first_particle[t], ch.first_particle[t + 1], ch.first_pair[t],
+                                 ch.first_pair[t + 1], n, before, term, add_i, add_j, after);
   });
 }
 
