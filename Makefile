@@ -6,8 +6,11 @@ BUILD    ?= build
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 # Configuration changes of the tessola program, e.g. PARAM="kernel_type=1 h_update=0".
 PARAM    ?=
-# Time steps of `make run` (400 steps of 0.0005 reach the time 0.2).
-STEPS    ?= 400
+# Time steps of `make run`; empty: to the time 0.2 (400 steps of 0.0005 in two dimensions, 80 of
+# 0.0025 in one).
+STEPS    ?=
+# Checks of `make run`: delivered (the bounds of the delivered run, for that run at t = 0.2) or none.
+CHECKS   ?= delivered
 SANITIZE ?= OFF
 SETUP    ?= tools/setup.sh
 
@@ -49,7 +52,7 @@ test:
 # The run script builds the three programs it needs (tessola, bralin, sph_compare) itself.
 run:
 	@$(SETUP) run
-	@BUILD=$(BUILD) STEPS=$(STEPS) PARAM="$(PARAM)" JOBS=$(JOBS) SANITIZE=$(SANITIZE) tools/run_shock_tube.sh
+	@BUILD=$(BUILD) STEPS=$(STEPS) PARAM="$(PARAM)" CHECKS=$(CHECKS) JOBS=$(JOBS) SANITIZE=$(SANITIZE) tools/run_shock_tube.sh
 
 bench:
 	@$(SETUP) test
@@ -58,3 +61,10 @@ bench:
 
 clean:
 	rm -rf $(BUILD) out
+
+# The alternatives of the configuration against the exact solution, in one command: a table and
+# a figure in out/study/ (docs/alternatives.md shows them). About four minutes on two cores.
+.PHONY: study
+study:
+	@$(SETUP) run
+	@$${PYTHON:-/usr/bin/python3} tools/study_alternatives.py $(STUDY_ARGS)

@@ -42,13 +42,14 @@ int run(int steps) {
   const int ntotal = testing::scaled_tube_2d<C>(*s, K);
   int step = 0;
   double time = 0;
-  std::string console;
+  ConservationLog log = make_conservation_log<C>();
   double wall = 0, cpu = 0;
   {
     ConsoleCapture quiet;
+    record_initial_state<C>(*s, ntotal, log);
     const double cpu0 = cpu_seconds();
     const auto wall0 = std::chrono::steady_clock::now();
-    time_integration<C>(*s, ntotal, steps, testing::scaled_tube_dt(K), step, time, *integ);
+    time_integration<C>(*s, ntotal, steps, testing::scaled_tube_dt(K), step, time, *integ, log);
     wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     cpu = cpu_seconds() - cpu0;
   }

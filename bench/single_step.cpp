@@ -28,7 +28,8 @@ struct Tube {
     input<C>(*s, ntotal);
     int step = 0;
     double time = 0;
-    time_integration<C>(*s, ntotal, 100, C.dt(), step, time, *integ);
+    ConservationLog log = make_conservation_log<C>();
+    time_integration<C>(*s, ntotal, 100, C.dt(), step, time, *integ, log);
     ghost_part<C>(101, ntotal, nvirt, *s);
     tree_search<C>(101, ntotal + nvirt, s->hsml, s->x, integ->step.pairs, integ->step.grid);
     equation_of_state<C>(ntotal + nvirt, *s, integ->step.c);
@@ -49,6 +50,19 @@ void BM_GhostsAndFiles(benchmark::State& state) {
   Tube& t = tube();
   int nvirt = 0;
   for (auto _ : state) ghost_part<C>(101, t.ntotal, nvirt, *t.s);
+}
+
+// Writing the boundary-particle files of one step as ghost_part does (not flushed to the disk),
+// and the same set flushed (file and directory fsync), which would be paid in every step. The
+// files go to the disk of TMPDIR (the system's temporary directory).
+void BM_BoundaryFiles(benchmark::State& state) {
+  Tube& t = tube();
+  const Sync sync = state.range(0) != 0 ? Sync::to_disk : Sync::none;
+  const std::string dir(C.data_dir());
+  for (auto _ : state) {
+    write_particle_files(dir + "xv_vp.txt", dir + "state_vp.txt", dir + "other_vp.txt", (Line() << t.nvirt).str(),
+                         *t.s, t.ntotal + 1, t.ntotal + t.nvirt, result_columns, sync);
+  }
 }
 
 void BM_Search(benchmark::State& state) {
@@ -97,6 +111,7 @@ void BM_SmoothingLength(benchmark::State& state) {
 
 BENCHMARK(BM_SingleStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GhostsAndFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoundaryFiles)->ArgName("to_disk")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Density)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EquationOfState)->Unit(benchmark::kMillisecond);

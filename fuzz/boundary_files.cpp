@@ -9,7 +9,10 @@
 // ntotal+1..ntotal+nvirt equal to those of their tokens in a plain reading of the files and
 // every other slot untouched; or it stops with FatalError exactly when that reading meets a
 // missing file, a negative count, a count beyond the free slots, a token that is not a number
-// of the kind, or the end of a file, and leaves the real particles untouched. After a success
+// of the kind or not finite, a particle's line that ends before its last value, a line without
+// its line end, a line or value beyond the caps, or the end of a file, with a message that
+// names the file, the line and, for a value, its column, and leaves the real particles
+// untouched. After a success
 // the files it has written read back (unless a type does not fit its 4-character column) to the
 // same count and to the values of their 14-character fields.
 #include <array>
@@ -83,7 +86,8 @@ Expected reference_load(const std::vector<std::string>& texts, int ntotal) {
   };
   if (files.missing() >= 0) return fail(files.missing());
   int count = 0;
-  if (!files.count(count) || count < 0) return fail(0);
+  if (!files.count(count)) return fail(0);
+  if (count < 0) return fail(0, files.count_place());
   if (static_cast<long long>(ntotal) + count > capacity) return fail(0, "too many boundary particles");
   for (int j = 1; j <= count; ++j) {
     Slot slot{};

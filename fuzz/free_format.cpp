@@ -8,8 +8,9 @@
 //
 // Invariant: every value the reader returns is the value of the token that a plain reading of
 // the same text finds at the same place, on the same line; the reader stops with FatalError
-// exactly where that reading finds a token that is not a number of the kind (or out of range)
-// or the end of the input, and its message names the line or the end of the input.
+// exactly where that reading finds a token that is not a number of the kind (out of range, or a
+// real that is not finite), a line or a value beyond the caps, or the end of the input, and its
+// message names the line and the column of the value, or the end of the input.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -47,22 +48,6 @@ std::vector<Step> plan_of(std::string_view plan) {
   return steps;
 }
 
-// Where the reference reading expects the reader to stop.
-struct Stop {
-  bool end_of_input;
-  std::size_t line;
-};
-
-void check_message(const std::string& message, const Stop& stop) {
-  FUZZ_CHECK(message.rfind(" >>> ERROR <<< : console", 0) == 0, "message: " << message);
-  if (stop.end_of_input) {
-    FUZZ_CHECK(message.find("end of input") != std::string::npos, "message: " << message);
-  } else {
-    const std::string place = "console, line " + std::to_string(stop.line) + ":";
-    FUZZ_CHECK(message.find(place) != std::string::npos, "expected \"" << place << "\" in: " << message);
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -70,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<Step> steps = plan_of(pieces[0]);
   std::string text = pieces.size() > 1 ? pieces[1] : std::string();
 
-  fuzz::RefRecords ref(text);
+  fuzz::RefRecords ref(text, false);
   std::FILE* stream = fmemopen(text.data(), text.size(), "r");
   FUZZ_CHECK(stream != nullptr, "fmemopen failed");
 
@@ -89,38 +74,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ref.begin();
         open_record = step.op != 'n';
       }
-      const auto token = ref.token();
-      std::optional<Stop> stop;
-      if (!token) stop = Stop{true, 0};
+      const fuzz::RefRecords::Next next = ref.next();
+      const bool is_value = next.outcome == fuzz::RefRecords::Outcome::value;
+      const std::string_view token = next.token;
       try {
         if (step.op == 'r') {
           const double value = reader.next_real("a real");
-          FUZZ_CHECK(token, "a real was returned after the end of the input: " << value);
-          const auto expected = fuzz::ref_real(*token);
-          FUZZ_CHECK(expected.kind == Kind::number,
-                     "token \"" << *token << "\" was read as the real " << value);
+          FUZZ_CHECK(is_value, "a real was returned where a plain reading stops: " << value);
+          const auto expected = fuzz::ref_real(token);
+          FUZZ_CHECK(expected.kind == Kind::number && std::isfinite(expected.value),
+                     "token \"" << token << "\" was read as the real " << value);
           FUZZ_CHECK(fuzz::same(value, expected.value),
-                     "token \"" << *token << "\": read " << value << ", expected " << expected.value);
+                     "token \"" << token << "\": read " << value << ", expected " << expected.value);
         } else {
           const int value = step.op == 'n' ? reader.read_int("a step count") : reader.next_int("an integer");
-          FUZZ_CHECK(token, "an integer was returned after the end of the input: " << value);
-          const auto expected = fuzz::ref_int(*token);
-          FUZZ_CHECK(expected.kind == Kind::number,
-                     "token \"" << *token << "\" was read as the integer " << value);
+          FUZZ_CHECK(is_value, "an integer was returned where a plain reading stops: " << value);
+          const auto expected = fuzz::ref_int(token);
+          FUZZ_CHECK(expected.kind == Kind::number, "token \"" << token << "\" was read as the integer " << value);
           FUZZ_CHECK(value == expected.value,
-                     "token \"" << *token << "\": read " << value << ", expected " << expected.value);
+                     "token \"" << token << "\": read " << value << ", expected " << expected.value);
           if (step.op == 'n') ref.end();
         }
         FUZZ_CHECK(reader.line_number() == static_cast<long>(ref.line()),
                    "line " << reader.line_number() << ", expected " << ref.line());
       } catch (const tessola::FatalError& e) {
-        if (!stop) {
-          const bool bad = step.op == 'r' ? fuzz::ref_real(*token).kind != Kind::number
-                                          : fuzz::ref_int(*token).kind != Kind::number;
-          FUZZ_CHECK(bad, "the reader stopped on the number \"" << *token << "\": " << e.what());
-          stop = Stop{false, ref.line()};
+        if (is_value) {
+          const auto real = fuzz::ref_real(token);
+          const bool bad = step.op == 'r' ? real.kind != Kind::number || !std::isfinite(real.value)
+                                          : fuzz::ref_int(token).kind != Kind::number;
+          FUZZ_CHECK(bad, "the reader stopped on the number \"" << token << "\": " << e.what());
         }
-        check_message(e.what(), *stop);
+        const std::string message = e.what();
+        const std::string place = fuzz::stop_place("console", next, ref.line());
+        FUZZ_CHECK(message.rfind(" >>> ERROR <<< : console", 0) == 0, "message: " << message);
+        FUZZ_CHECK(message.find(place) != std::string::npos, "expected \"" << place << "\" in: " << message);
         break;
       }
     }

@@ -252,31 +252,63 @@ inline std::vector<std::string> lines_of(const std::string& text) {
 
 inline bool free_separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'; }
 
-// Records of free-format values: a record starts on the next line, takes its values from as
-// many lines as it needs and leaves the rest of its last line.
+// The caps of the particle solver's reader (free_format.hpp).
+constexpr std::size_t max_line_length = 65536;
+constexpr std::size_t max_value_length = 1024;
+
+// Records of free-format values of the particle solver: a record starts on the next line and
+// leaves the rest of its last line. A record of the console takes its values from as many lines
+// as it needs; a record of one line (a particle's line) only from its first. A line of a file
+// must end with its line end. Lines and values have their caps.
 class RefRecords {
  public:
-  explicit RefRecords(const std::string& text) : lines_(lines_of(text)) {}
+  // What the reading of the next value met.
+  enum class Outcome { value, end_of_input, end_of_line, cut_short, line_too_long, value_too_long };
+  struct Next {
+    Outcome outcome;
+    std::string_view token;  // with Outcome::value and Outcome::value_too_long
+    std::size_t column;      // of the token, from 1
+  };
 
-  void begin() { have_line_ = false; }
+  // in_file: the lines must end with their line ends.
+  RefRecords(const std::string& text, bool in_file) : in_file_(in_file) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+      const std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) {
+        lines_.push_back({text.substr(start), false});
+        break;
+      }
+      lines_.push_back({text.substr(start, end - start), true});
+      start = end + 1;
+    }
+  }
+
+  void begin(bool one_line = false) {
+    have_line_ = false;
+    one_line_ = one_line;
+  }
   void end() { have_line_ = false; }
 
-  // The next value's token, or nothing at the end of the text.
-  std::optional<std::string_view> token() {
+  Next next() {
     for (;;) {
       if (have_line_) {
-        const std::string& line = lines_[line_ - 1];
+        const std::string& line = lines_[line_ - 1].text;
         while (pos_ < line.size() && free_separator(line[pos_])) ++pos_;
         if (pos_ < line.size()) {
           const std::size_t start = pos_;
           while (pos_ < line.size() && !free_separator(line[pos_])) ++pos_;
-          return std::string_view(line).substr(start, pos_ - start);
+          const std::string_view token = std::string_view(line).substr(start, pos_ - start);
+          return {token.size() > max_value_length ? Outcome::value_too_long : Outcome::value, token, start + 1};
         }
+        if (one_line_) return {Outcome::end_of_line, {}, 0};
       }
-      if (line_ == lines_.size()) return std::nullopt;
+      if (line_ == lines_.size()) return {Outcome::end_of_input, {}, 0};
       ++line_;
       pos_ = 0;
       have_line_ = true;
+      if (lines_[line_ - 1].text.size() > max_line_length) return {Outcome::line_too_long, {}, 0};
+      if (in_file_ && !lines_[line_ - 1].ended) return {Outcome::cut_short, {}, 0};
     }
   }
 
@@ -284,20 +316,48 @@ class RefRecords {
   std::size_t line() const { return line_; }
 
  private:
-  std::vector<std::string> lines_;
+  struct Line {
+    std::string text;
+    bool ended;
+  };
+  std::vector<Line> lines_;
+  bool in_file_;
   std::size_t line_ = 0;
   std::size_t pos_ = 0;
   bool have_line_ = false;
+  bool one_line_ = false;
 };
 
+// What a message must say about where a reading stopped and why, after `source` ("console" or
+// "file <path>"): the place of the line, and with a value its column.
+inline std::string stop_place(const std::string& source, const RefRecords::Next& n, std::size_t line) {
+  using O = RefRecords::Outcome;
+  const std::string at = source + ", line " + std::to_string(line);
+  switch (n.outcome) {
+    case O::end_of_input:
+      return source == "console" ? "console: end of input" : source + " after line " + std::to_string(line) + ":";
+    case O::end_of_line:
+      return at + ": expected";
+    case O::cut_short:
+      return at + ": the line has no line end";
+    case O::line_too_long:
+      return at + ": the line is longer than";
+    case O::value_too_long:
+    case O::value:
+      return at + ", column " + std::to_string(n.column) + ": expected";
+  }
+  return {};
+}
+
 // A plain reading of a particle-file triple (position, state and property file, in
-// ../data2/), as the loaders read it: the place where it stops is where a loader must stop.
+// ../data2/), as the loaders read it: the count record at the head of the position file, then
+// one line of each file per particle. The place where it stops is where a loader must stop.
 class RefTriple {
  public:
   // texts: the files that exist, in the order of `names` (a missing one cuts the list short).
   RefTriple(const std::vector<std::string>& texts, const char* const (&names)[3])
-      : files_{RefRecords(texts.size() > 0 ? texts[0] : ""), RefRecords(texts.size() > 1 ? texts[1] : ""),
-               RefRecords(texts.size() > 2 ? texts[2] : "")},
+      : files_{RefRecords(texts.size() > 0 ? texts[0] : "", true), RefRecords(texts.size() > 1 ? texts[1] : "", true),
+               RefRecords(texts.size() > 2 ? texts[2] : "", true)},
         present_(static_cast<int>(texts.size())),
         names_(names) {}
 
@@ -305,12 +365,18 @@ class RefTriple {
   int missing() const { return present_ < 3 ? present_ : -1; }
 
   // What the message of a reading that stops in file f must say: the file cannot be opened,
-  // its end came early, or the token just taken is no number of the kind required.
+  // its end came early, a line is short, cut or too long, or the value just taken is too long
+  // or no number of the kind required.
   std::string place(int f) const {
     const std::string name = "../data2/" + std::string(names_[f]);
     if (f >= present_) return "cannot open file " + name;
-    if (at_end_) return "file " + name + " after line " + std::to_string(files_[f].line()) + ":";
-    return "file " + name + ", line " + std::to_string(files_[f].line()) + ":";
+    return stop_place("file " + name, last_, files_[f].line());
+  }
+
+  // What the message of a count outside its range must say.
+  std::string count_place() const {
+    return "file ../data2/" + std::string(names_[0]) + ", line " + std::to_string(files_[0].line()) +
+           ": the number of";
   }
 
   // The count record at the head of the position file.
@@ -326,19 +392,19 @@ class RefTriple {
   // `failed` is the file where the reading stopped.
   bool particle(int dim, double* v, int& type, int& failed) {
     int number = 0;
-    files_[0].begin();
+    files_[0].begin(true);
     if (!next_int(0, number)) return (failed = 0, false);
     for (int k = 0; k < 2 * dim; ++k) {
       if (!next_real(0, v[k])) return (failed = 0, false);
     }
     files_[0].end();
-    files_[1].begin();
+    files_[1].begin(true);
     if (!next_int(1, number)) return (failed = 1, false);
     for (int k = 0; k < 4; ++k) {
       if (!next_real(1, v[2 * dim + k])) return (failed = 1, false);
     }
     files_[1].end();
-    files_[2].begin();
+    files_[2].begin(true);
     if (!next_int(2, number) || !next_int(2, type) || !next_real(2, v[2 * dim + 4])) return (failed = 2, false);
     files_[2].end();
     return true;
@@ -346,26 +412,25 @@ class RefTriple {
 
  private:
   bool next_int(int f, int& out) {
-    const auto t = files_[f].token();
-    at_end_ = !t;
-    if (!t) return false;
-    const auto v = ref_int(*t);
+    last_ = files_[f].next();
+    if (last_.outcome != RefRecords::Outcome::value) return false;
+    const auto v = ref_int(last_.token);
     out = v.value;
     return v.kind == Kind::number;
   }
+  // Only finite values: NaN and Infinity are refused.
   bool next_real(int f, double& out) {
-    const auto t = files_[f].token();
-    at_end_ = !t;
-    if (!t) return false;
-    const auto v = ref_real(*t);
+    last_ = files_[f].next();
+    if (last_.outcome != RefRecords::Outcome::value) return false;
+    const auto v = ref_real(last_.token);
     out = v.value;
-    return v.kind == Kind::number;
+    return v.kind == Kind::number && std::isfinite(v.value);
   }
 
   RefRecords files_[3];
   int present_;
   const char* const (&names_)[3];
-  bool at_end_ = false;
+  RefRecords::Next last_{RefRecords::Outcome::value, {}, 0};
 };
 
 }  // namespace fuzz

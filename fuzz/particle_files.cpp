@@ -7,8 +7,11 @@
 // Invariant: a load either succeeds with 0 <= ntotal <= maxn, every value of particles
 // 1..ntotal equal to the value of its token in a plain reading of the files and every slot
 // above ntotal untouched; or it stops with FatalError exactly when that reading meets a missing
-// file, a count outside 0..maxn, a token that is not a number of the kind, or the end of a file,
-// with a message that names the file. A store past the arrays' capacity is a heap overflow.
+// file, a count outside 0..maxn, a token that is not a number of the kind or not finite, a
+// particle's line that ends before its last value (never read onward), a line without its line
+// end, a line or value beyond the caps, or the end of a file, with a message that names the
+// file, the line and, for a value, its column. A store past the arrays' capacity is a heap
+// overflow.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -56,15 +59,16 @@ template <int Dim>
 Expected<Dim> reference_load(const std::vector<std::string>& texts) {
   Expected<Dim> e;
   fuzz::RefTriple files(texts, file_names);
-  auto fail = [&](int f) {
+  auto fail = [&](int f, std::string place = {}) {
     e.ok = false;
     e.failing_file = f;
-    e.place = files.place(f);
+    e.place = place.empty() ? files.place(f) : place;
     return e;
   };
   if (files.missing() >= 0) return fail(files.missing());
   int count = 0;
-  if (!files.count(count) || count < 0 || count > capacity) return fail(0);
+  if (!files.count(count)) return fail(0);
+  if (count < 0 || count > capacity) return fail(0, files.count_place());
   e.ntotal = count;
   for (int i = 1; i <= count; ++i) {
     std::array<double, 2 * Dim + 5> v{};

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "riemann/program_error.hpp"
 
@@ -175,8 +176,7 @@ void WholeFiles::prepare(const std::string& path, const std::string& shown, std:
 }
 
 void WholeFiles::commit() {
-  // A target that is a directory cannot be replaced: find it before any file is put in place,
-  // so that the set is not left half replaced.
+  // A target that is a directory cannot be replaced: find it before any file is put in place.
   for (const Pending& p : pending_) {
     struct stat info {};
     if (::stat(p.path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) fail(p.shown, EISDIR);
@@ -184,11 +184,58 @@ void WholeFiles::commit() {
   // A signal that ends the program waits until the whole set is in place (or until a rename
   // fails; the files not yet renamed are then removed).
   SignalsDeferred deferred;
+
+  // Each old file keeps a second name, its backup, until the whole set is in place, so that a
+  // rename that fails part-way (an I/O error, a full directory) can put back every file already
+  // replaced: the set is replaced whole or not at all. The backup is a hard link; where the file
+  // system has none, the old file is moved aside instead.
+  struct Replaced {
+    std::string path;
+    std::string backup;
+    bool had_old;
+  };
+  std::vector<Replaced> replaced;
+  replaced.reserve(pending_.size());
+  const auto put_back = [&replaced] {
+    for (auto r = replaced.rbegin(); r != replaced.rend(); ++r) {
+      if (r->had_old) {
+        ::rename(r->backup.c_str(), r->path.c_str());
+      } else {
+        ::unlink(r->path.c_str());
+      }
+    }
+  };
   while (!pending_.empty()) {
     const Pending& p = pending_.front();
-    if (::rename(p.temp.c_str(), p.path.c_str()) != 0) fail(p.shown, errno);
+    Replaced r{p.path, p.temp + ".old", false};
+    bool moved_aside = false;
+    if (::link(p.path.c_str(), r.backup.c_str()) == 0) {
+      r.had_old = true;
+    } else if (errno != ENOENT) {
+      if (::rename(p.path.c_str(), r.backup.c_str()) == 0) {
+        r.had_old = moved_aside = true;
+      } else if (errno != ENOENT) {
+        const int error = errno;
+        put_back();
+        fail(p.shown, error);
+      }
+    }
+    if (::rename(p.temp.c_str(), p.path.c_str()) != 0) {
+      const int error = errno;
+      if (moved_aside) {
+        ::rename(r.backup.c_str(), r.path.c_str());
+      } else if (r.had_old) {
+        ::unlink(r.backup.c_str());
+      }
+      put_back();
+      fail(p.shown, error);
+    }
+    replaced.push_back(std::move(r));
     leave_temporary(p.entry);
     pending_.erase(pending_.begin());
+  }
+  for (const Replaced& r : replaced) {
+    if (r.had_old) ::unlink(r.backup.c_str());
   }
 }
 

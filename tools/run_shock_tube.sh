@@ -10,18 +10,27 @@
 #   3 bralin     on a copy of examples/tessola_tube in out/tessola_tube/, at the time of the
 #                state; its console output in out/tessola_tube/bralin.log
 #   4 compare    sph_compare: the report with the table in out/compare/report.txt, particle
-#                data, exact profile and summary beside it
+#                data, exact profile and summary beside it; the one-dimensional tube over its
+#                interior (--x-window), which its free ends have not yet disturbed
 #   5 plot       out/shock_tube.png (needs matplotlib for the Python interpreter); without it the
-#                run ends with the command that draws the picture
+#                run ends with the command that draws the picture. With snapshots
+#                (PARAM="snapshot_interval=20") also their animation, out/shock_tube.gif
+#
+# The steps run to the time 0.2 (400 of 0.0005 in two dimensions, 80 of 0.0025 in one), where the
+# waves are still inside the tube. The picture's title and the report name the configuration
+# changes of PARAM. With CHECKS=delivered (`make run`) the delivered configuration at t = 0.2 is
+# checked against the bounds of its measured errors (density L1 at most 0.025, each shock within
+# 0.02 of the exact one); any other run only as COMPARE_ARGS asks. The compare stage says which.
 #
 # This script installs nothing: tools/setup.sh (run by ./run and `make run`) does.
 #
-# Environment: BUILD (build directory, default build), STEPS (default 400), PARAM (tessola
-# configuration changes, as for `make build`), JOBS (parallel build jobs), RUN_DIR (default
-# out), PYTHON (default /usr/bin/python3), COMPARE_ARGS (more sph_compare options, e.g.
-# "--check-density-l1 0.02 --check-shock 0.004"), SKIP_BUILD=1 (use the programs already in
-# BUILD). Exit status: that of the first stage that failed; 0 when all ran (a missing
-# matplotlib only skips the picture).
+# Environment: BUILD (build directory, default build), STEPS (default: to the time 0.2), PARAM
+# (tessola configuration changes, as for `make build`), JOBS (parallel build jobs), RUN_DIR
+# (default out), PYTHON (default /usr/bin/python3), COMPARE_ARGS (more sph_compare options, e.g.
+# "--check-density-l1 0.02 --check-shock 0.004"), CHECKS (delivered or none, the default),
+# SKIP_BUILD=1 (use the programs already in BUILD). Exit status: that of the first stage that
+# failed, 2 when a check failed; 0 when all ran and every check passed (a missing matplotlib only
+# skips the picture).
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,11 +38,13 @@ build=${BUILD:-build}
 case $build in /*) ;; *) build=$top/$build ;; esac
 run=${RUN_DIR:-$top/out}
 case $run in /*) ;; *) run=$(pwd)/$run ;; esac
-steps=${STEPS:-400}
+steps=${STEPS:-}
 param=${PARAM:-}
 jobs=${JOBS:-2}
 python=${PYTHON:-/usr/bin/python3}
 compare_args=${COMPARE_ARGS:-}
+checks_wanted=${CHECKS:-none}
+case $checks_wanted in delivered | none) ;; *) echo "run_shock_tube: CHECKS is delivered or none, not \"$checks_wanted\"" >&2; exit 1 ;; esac
 
 stage() { echo "== [$1/5] $2"; }
 # A path as the console shows it: relative to the current directory when it lies below it.
@@ -45,17 +56,48 @@ die_with_log() {
   exit 1
 }
 
-# The configuration of the run, from PARAM: data directory, time step and kernel.
-data=data2 dt=0.0005 kernel=Gaussian
+# The configuration of the run, from PARAM: data directory, time step and kernel. A model choice
+# may be given by its number or its name (kernel_type=1, kernel_type=cubic_spline).
+# `changes` is PARAM as one line; `physics` the items that change the computed state (not the
+# output cadence, the records or the capacities).
+data=data2 dt=0.0005 kernel=Gaussian half=0.4
+changes="" physics=""
 for item in ${param//;/ }; do
-  case $item in
-    tube_setup=one_d) data=data1 dt=0.0025 ;;
-    tube_setup=two_d) data=data2 dt=0.0005 ;;
-    kernel_type=1) kernel="cubic spline" ;;
-    kernel_type=2) kernel=Gaussian ;;
-    kernel_type=3) kernel="quintic spline" ;;
+  changes+="${changes:+ }$item"
+  name=${item%%=*} value=${item#*=}
+  case $name=$value in
+    tube_setup=one_d | tube_setup=1) data=data1 dt=0.0025 half=0.8 ;;
+    tube_setup=two_d | tube_setup=2) data=data2 dt=0.0005 half=0.4 ;;
+    kernel_type=cubic_spline | kernel_type=1) kernel="cubic spline" ;;
+    kernel_type=gaussian | kernel_type=2) kernel=Gaussian ;;
+    kernel_type=quintic_spline | kernel_type=3) kernel="quintic spline" ;;
+  esac
+  case $name in
+    snapshot_interval | conservation_log | conservation_log_rows | status_interval | save_interval | \
+      monitored_particle | interaction_statistics | maxn | max_interaction) ;;
+    *) physics+="${physics:+ }$item" ;;
   esac
 done
+# The time the comparison is made at, and the steps that reach it.
+target_time=0.2
+steps_to_target=$(awk -v t="$target_time" -v dt="$dt" 'BEGIN { printf "%d", t / dt + 0.5 }')
+[ -n "$steps" ] || steps=$steps_to_target
+# With CHECKS=delivered (what `make run` passes) the delivered physics at the target time is
+# checked against the bounds of its measured errors; other runs only as COMPARE_ARGS asks.
+checks=()
+if [ "$checks_wanted" = delivered ] && [ -z "$physics" ] && [ "$steps" = "$steps_to_target" ]; then
+  checks=(--check-density-l1 0.025 --check-shock 0.02)
+  checks_note="checks: density L1 <= 0.025, shocks within 0.02"
+elif [ "$checks_wanted" != delivered ]; then
+  checks_note="no checks asked for"
+elif [ -z "$physics" ]; then
+  checks_note="no checks at $steps steps: the bounds are those of the delivered run at t = $target_time ($steps_to_target steps)"
+else
+  checks_note="no checks: the bounds are those of the delivered configuration"
+fi
+case " $compare_args " in *" --check-"*) checks_note+="; the checks of COMPARE_ARGS" ;; esac
+configuration=()
+[ -n "$changes" ] && configuration=(--configuration "$changes")
 
 # 1. Build.
 if [ "${SKIP_BUILD:-0}" = 1 ]; then
@@ -78,6 +120,8 @@ done
 # 2. The particle solver.
 stage 2 "tessola: $steps time steps of $dt in $(show "$run/work"), files in $(show "$run/$data") (console: $(show "$run/tessola.log"))"
 mkdir -p "$run/work" "$run/data1" "$run/data2"
+# The snapshots of an earlier run would join this run's series.
+rm -f "$run/$data"/snap*_xv.txt "$run/$data"/snap*_state.txt "$run/$data"/snap*_other.txt
 (cd "$run/work" && printf '%s\n0\n' "$steps" | "$tessola") >"$run/tessola.log" 2>&1 \
   || die_with_log "$run/tessola.log" "tessola failed (exit status $?)"
 state=$run/$data
@@ -91,36 +135,69 @@ stage 3 "bralin: the exact solution at t = $time in $(show "$run/tessola_tube")"
 rm -rf "$run/tessola_tube"
 mkdir -p "$run/tessola_tube"
 cp "$top/examples/tessola_tube/pr.txt" "$run/tessola_tube/"
-half=0.4 cells=800
-[ "$data" = data1 ] && half=0.8 cells=1600
+cells=$(awk -v half="$half" 'BEGIN { printf "%d", 2000 * half }')
 awk -v t="$time" -v half="$half" -v cells="$cells" '
   NR == 1 { print 2 * half "       domain_length"; next }
   NR == 2 { print half "       diaphragm"; next }
   NR == 3 { print cells "       cells"; next }
   NR == 5 { print t "       output_time: the time of the particle state"; next }
   { print }' "$top/examples/tessola_tube/bralin02.ini" >"$run/tessola_tube/bralin02.ini"
-(cd "$run/tessola_tube" && "$bralin") >"$run/tessola_tube/bralin.log" 2>&1 \
-  || die_with_log "$run/tessola_tube/bralin.log" "bralin failed (exit status $?)"
+bralin_status=0
+(cd "$run/tessola_tube" && "$bralin") >"$run/tessola_tube/bralin.log" 2>&1 || bralin_status=$?
+exact_line=(--bralin "$run/tessola_tube/bralin02.out" --bralin-shift "-$half")
+case $bralin_status in
+  0) ;;
+  3) # Its files hold the solution of the last pressure: the picture takes sph_compare's instead.
+     echo "   bralin's Newton-Raphson iteration did not converge (exit status 3, $(show "$run/tessola_tube/bralin.log")):" \
+          "the picture draws the exact solution of sph_compare"
+     exact_line=(--profile "$run/compare/profile.txt") ;;
+  *) die_with_log "$run/tessola_tube/bralin.log" "bralin failed (exit status $bralin_status)" ;;
+esac
+
+# The one-dimensional tube has free ends (x = -0.8 and 0.8) that expand into empty space. The
+# rarefactions they start run inward at the sound speeds sqrt(1.4 p / rho) of the two gases, 1.183
+# on the left and 1.003 on the right, so only the interior between them holds the solution of the
+# Riemann problem. The particles feel such a front ahead of it, by a distance that grows with time
+# (measured by 0.001 of density: 0.026 at t = 0.02, 0.051 at t = 0.2, 0.057 at t = 0.28 on the left;
+# up to 0.034 on the right); the margin 0.03 + 0.15 t keeps clear of it: -0.503 to 0.539 at t = 0.2.
+window=()
+if [ "$data" = data1 ]; then
+  bounds=$(awk -v t="$time" 'BEGIN { m = 0.03 + 0.15 * t; lo = -0.8 + sqrt(1.4) * t + m;
+                                    hi = 0.8 - sqrt(1.4 * 0.1795 / 0.25) * t - m; if (lo < hi) printf "%.3f,%.3f", lo, hi }')
+  [ -n "$bounds" ] && window=(--x-window "$bounds")
+fi
+# Beyond the window the exact line means nothing: the picture takes sph_compare's over the window.
+[ ${#window[@]} -gt 0 ] && [ "$bralin_status" = 0 ] && exact_line=(--profile "$run/compare/profile.txt")
 
 # 4. The comparison.
-stage 4 "compare: $(show "$state") against the exact solution (report and data in $(show "$run/compare"))"
+where="${window[1]:+ in $(echo "${window[1]}" | sed 's/,/ <= x <= /')}"
+stage 4 "compare: $(show "$state")$where against the exact solution, $checks_note (report and data in $(show "$run/compare"))"
 mkdir -p "$run/compare"
 report=$run/compare/report.txt
 compare_status=0
 # shellcheck disable=SC2086  # COMPARE_ARGS is a list of options
 "$sph_compare" --data "$run/compare/particles.txt" --profile "$run/compare/profile.txt" \
-  --summary "$run/compare/summary.txt" $compare_args "$state" >"$report" || compare_status=$?
+  --summary "$run/compare/summary.txt" "${window[@]}" "${configuration[@]}" "${checks[@]}" $compare_args \
+  "$state" >"$report" || compare_status=$?
 if [ "$compare_status" -eq 1 ]; then
   cat "$report"
   die "the comparison failed"
 fi
 
-# 5. The picture.
-stage 5 "plot: $(show "$run/shock_tube.png")"
+# 5. The picture, and the animation of the snapshots.
+snapshot_files=("$state"/snap*_xv.txt)
+[ -e "${snapshot_files[0]}" ] || snapshot_files=()
+animation=""
+if [ ${#snapshot_files[@]} -gt 0 ]; then
+  stage 5 "plot: $(show "$run/shock_tube.png"), and the animation of the ${#snapshot_files[@]} snapshots: $(show "$run/shock_tube.gif")"
+else
+  stage 5 "plot: $(show "$run/shock_tube.png")"
+fi
 picture=""
-draw=("$python" "$top/tools/plot_shock_tube.py" "$run/compare/particles.txt"
-      --bralin "$run/tessola_tube/bralin02.out" --bralin-shift "-$half"
-      --kernel "$kernel" --dt "$dt" --steps "$steps" -o "$run/shock_tube.png")
+draw=("$python" "$top/tools/plot_shock_tube.py" "$run/compare/particles.txt" "${exact_line[@]}"
+      --kernel "$kernel" --dt "$dt" --steps "$steps" "${configuration[@]}" -o "$run/shock_tube.png")
+animate=("$python" "$top/tools/animate_shock_tube.py" "$state" --sph-compare "$sph_compare"
+         --compare-args "${window[*]}" --kernel "$kernel" --dt "$dt" "${configuration[@]}" -o "$run/shock_tube.gif")
 have_matplotlib=0
 "$python" -c 'import matplotlib' >/dev/null 2>&1 && have_matplotlib=1
 if [ "$have_matplotlib" = 1 ]; then
@@ -131,12 +208,22 @@ if [ "$have_matplotlib" = 1 ]; then
     sed 's/^/    /' "$run/plot.log" >&2
     [ "$compare_status" -eq 0 ] && compare_status=1
   fi
+  if [ ${#snapshot_files[@]} -gt 0 ]; then
+    if "${animate[@]}" >"$run/animate.log" 2>&1; then
+      animation=$run/shock_tube.gif
+    else
+      echo "run_shock_tube: the animation failed:" >&2
+      sed 's/^/    /' "$run/animate.log" >&2
+      [ "$compare_status" -eq 0 ] && compare_status=1
+    fi
+  fi
 fi
 
-# The report of the comparison, then the picture.
+# The report of the comparison, then the animation and the picture.
 echo
 cat "$report"
 echo
+[ -n "$animation" ] && echo "== animation: $(show "$animation")"
 if [ -n "$picture" ]; then
   echo "== picture: $(show "$picture")"
 elif [ "$have_matplotlib" = 0 ]; then
@@ -148,5 +235,10 @@ elif [ "$have_matplotlib" = 0 ]; then
   fi
   printf ' %q' "${draw[@]}"
   echo
+  if [ ${#snapshot_files[@]} -gt 0 ]; then
+    echo "and the animation with:"
+    printf ' %q' "${animate[@]}"
+    echo
+  fi
 fi
 exit "$compare_status"

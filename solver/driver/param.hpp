@@ -98,6 +98,14 @@ struct Config {
   int save_interval = 100;
   //! the particle whose accelerations and position are printed
   int monitored_particle = 330;
+  //! the conservation log conservation.csv in the data directory: a row of totals at step 0, every
+  //! status_interval-th step and at the end of every batch
+  bool conservation_log = true;
+  //! rows the conservation log keeps (the initial row and the latest ones)
+  int conservation_log_rows = 10000;
+  //! every snapshot_interval-th step (and at step 0) a numbered copy of the result state,
+  //! snap<step>_xv.txt, snap<step>_state.txt, snap<step>_other.txt; 0: none
+  int snapshot_interval = 0;
 
   //! ghost_part's own switches: fixed wall rows of type -3 after the ghosts
   bool ghost_wall_rows = false;
@@ -142,6 +150,9 @@ constexpr void check_config() {
   static_assert(C.tube_setup == TubeSetup::one_d || C.dim >= 2,
                 "the two-dimensional tube needs dim >= 2 (use tube_setup = one_d with dim = 1)");
   static_assert(C.status_interval >= 1 && C.save_interval >= 1, "output intervals must be positive");
+  static_assert(!C.conservation_log || C.conservation_log_rows >= 2,
+                "the conservation log keeps at least two rows: the initial one and the latest");
+  static_assert(C.snapshot_interval >= 0, "snapshot_interval must be 0 (no snapshots) or positive");
   static_assert(C.monitored_particle >= 1 && C.monitored_particle <= C.maxn,
                 "the monitored particle must lie inside the particle arrays");
 }

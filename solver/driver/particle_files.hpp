@@ -6,7 +6,8 @@
 //
 // Every real value is the 14-character field of number_format.hpp after two blanks. The index
 // column is 6 characters wide in the result and boundary-particle files and 5 in the
-// initial-configuration files; the type column 4 and 2. Readers take the lines in free format.
+// initial-configuration files; the type column 4 and 2. Readers take the lines in free format,
+// one particle per line (free_format.hpp).
 #pragma once
 
 #include <algorithm>
@@ -48,15 +49,27 @@ inline char* int_field(char* p, int width, int value) {
 }
 }  // namespace particle_file_detail
 
-// Writes particles first..last of the state to the three files of one triple; the position
-// file begins with `count_line`. Each file is built in memory and written whole. Every line of a
-// file has the same length, so the lines are formatted on `threads` threads, each at its place,
-// every character of a line written by its thread (the buffers are not filled beforehand, so
-// their pages are first touched by the threads that format them).
+// The text of one file, formatted in place: every character is written by the formatter, and
+// the storage is not filled beforehand.
+struct FileBuffer {
+  std::unique_ptr<char[]> chars;
+  std::size_t size = 0;
+  explicit FileBuffer(std::size_t n) : chars(new char[n > 0 ? n : 1]), size(n) {}
+  std::string_view view() const { return {chars.get(), size}; }
+};
+
+// The texts of the three files of one triple.
+struct ParticleTexts {
+  FileBuffer xv, state, other;
+};
+
+// Formats particles first..last of the state as the three files of one triple; the position
+// file begins with `count_line`. Every line of a file has the same length, so the lines are
+// formatted on `threads` threads, each at its place, every character of a line by its thread (the
+// pages of the texts are first touched by the threads that format them).
 template <int Dim>
-void write_particle_files(const std::string& xv_path, const std::string& state_path,
-                          const std::string& other_path, const std::string& count_line,
-                          const ParticleState<Dim>& s, int first, int last, FileColumns columns, int threads = 1) {
+ParticleTexts format_particle_files(const std::string& count_line, const ParticleState<Dim>& s, int first, int last,
+                                    FileColumns columns, int threads = 1) {
   using particle_file_detail::int_field;
   using particle_file_detail::real_field;
   const std::size_t count = last >= first ? static_cast<std::size_t>(last - first + 1) : 0;
@@ -66,10 +79,8 @@ void write_particle_files(const std::string& xv_path, const std::string& state_p
   const std::size_t other_len = static_cast<std::size_t>(1 + iw + 2 + columns.type_width + 16 + 1);
   const std::size_t head = count_line.size() + 1;
 
-  const std::unique_ptr<char[]> xv(new char[head + xv_len * count]);
-  const std::unique_ptr<char[]> state(new char[state_len * count + 1]);
-  const std::unique_ptr<char[]> other(new char[other_len * count + 1]);
-  char* xv_lines = std::copy(count_line.begin(), count_line.end(), xv.get());
+  ParticleTexts t{FileBuffer(head + xv_len * count), FileBuffer(state_len * count), FileBuffer(other_len * count)};
+  char* xv_lines = std::copy(count_line.begin(), count_line.end(), t.xv.chars.get());
   *xv_lines++ = '\n';
   parallel_for(
       threads, first, last,
@@ -84,7 +95,7 @@ void write_particle_files(const std::string& xv_path, const std::string& state_p
         for (int d = 1; d <= Dim; ++d) a = real_field(a, s.vx(d, k));
         *a = '\n';
         // state line
-        char* b = state.get() + line * state_len;
+        char* b = t.state.chars.get() + line * state_len;
         b[0] = ' ';
         put_int(b + 1, iw, k);
         b += 1 + iw;
@@ -94,7 +105,7 @@ void write_particle_files(const std::string& xv_path, const std::string& state_p
         b = real_field(b, s.u(k));
         *b = '\n';
         // property line
-        char* c = other.get() + line * other_len;
+        char* c = t.other.chars.get() + line * other_len;
         c[0] = ' ';
         put_int(c + 1, iw, k);
         c += 1 + iw;
@@ -103,24 +114,43 @@ void write_particle_files(const std::string& xv_path, const std::string& state_p
         *c = '\n';
       },
       file_lines_minimum);
-  write_file(xv_path, std::string_view(xv.get(), head + xv_len * count));
-  write_file(state_path, std::string_view(state.get(), state_len * count));
-  write_file(other_path, std::string_view(other.get(), other_len * count));
+  return t;
+}
+
+// Writes the three files of a triple as one set (file_write.hpp): the old triple is replaced
+// whole or not at all.
+inline void write_particle_texts(const std::string& xv_path, const std::string& state_path,
+                                 const std::string& other_path, const ParticleTexts& t, Sync sync) {
+  const FileText files[] = {{xv_path, t.xv.view()}, {state_path, t.state.view()}, {other_path, t.other.view()}};
+  write_file_set(files, sync);
+}
+
+// Formats particles first..last of the state (on `threads` threads) and writes them as one
+// triple.
+template <int Dim>
+void write_particle_files(const std::string& xv_path, const std::string& state_path,
+                          const std::string& other_path, const std::string& count_line,
+                          const ParticleState<Dim>& s, int first, int last, FileColumns columns, Sync sync,
+                          int threads = 1) {
+  write_particle_texts(xv_path, state_path, other_path,
+                       format_particle_files(count_line, s, first, last, columns, threads), sync);
 }
 
 // Reads the next line of each file of a particle triple into slot k: position and velocity,
-// mass, density, pressure and energy, type and smoothing length. The number that begins each
-// line (`label`: an index or a slot number) is read and not used.
+// mass, density, pressure and energy, type and smoothing length. Each particle's values lie on
+// one line of each file; a short line stops the program, rather than taking the missing values
+// from the next line and shifting every later particle. The number that begins each line
+// (`label`: an index or a slot number) is read and not used.
 template <int Dim>
 void read_particle_lines(FreeFormatReader& xv, FreeFormatReader& state, FreeFormatReader& other,
                          std::string_view label, ParticleState<Dim>& s, int k) {
-  xv.begin_record();
+  xv.begin_line();
   xv.next_int(label);
   for (int d = 1; d <= Dim; ++d) s.x(d, k) = xv.next_real("a position");
   for (int d = 1; d <= Dim; ++d) s.vx(d, k) = xv.next_real("a velocity");
   xv.end_record();
 
-  state.begin_record();
+  state.begin_line();
   state.next_int(label);
   s.mass(k) = state.next_real("a mass");
   s.rho(k) = state.next_real("a density");
@@ -128,7 +158,7 @@ void read_particle_lines(FreeFormatReader& xv, FreeFormatReader& state, FreeForm
   s.u(k) = state.next_real("an internal energy");
   state.end_record();
 
-  other.begin_record();
+  other.begin_line();
   other.next_int(label);
   s.itype(k) = other.next_int("a particle type");
   s.hsml(k) = other.next_real("a smoothing length");

@@ -3,5 +3,5 @@
 
 int main() {
   constexpr tessola::Config config = tessola::make_build_config();
-  return tessola::sph<config>(stdin);
+  return tessola::program<config>(stdin);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "solver/driver/input.hpp"
 #include "solver/driver/output.hpp"
@@ -13,6 +14,7 @@
 #include "solver/driver/time_integration.hpp"
 #include "solver/driver/time_print.hpp"
 #include "solver/support/console.hpp"
+#include "solver/support/fatal.hpp"
 #include "solver/support/free_format.hpp"
 
 namespace tessola {
@@ -31,6 +33,8 @@ int sph(std::FILE* in) {
   auto integ = std::make_unique<Integrator<C.dim>>(C.maxn, C.max_interaction, threads_of(C.threads));
   int ntotal = 0;
   input<C>(*s, ntotal);
+  ConservationLog log = make_conservation_log<C>();
+  record_initial_state<C>(*s, ntotal, log);
 
   int current_step = 0;
   double sim_time = 0;
@@ -43,7 +47,7 @@ int sph(std::FILE* in) {
     console::line(stars51);
     const int steps_requested = console_in.read_int("the number of time steps");
     time_elapsed(batch_start);
-    time_integration<C>(*s, ntotal, steps_requested, dt, current_step, sim_time, *integ);
+    time_integration<C>(*s, ntotal, steps_requested, dt, current_step, sim_time, *integ, log);
     output<C>(*s, ntotal, sim_time);
     time_print();
     time_elapsed(now);
@@ -58,6 +62,19 @@ int sph(std::FILE* in) {
   print(Line() << "        Elapsed CPU time = " << now - batch_start);
   console::flush();
   return 0;
+}
+
+// The program: sph on the console `in`. Memory that runs out stops it with a message, and
+// console output that could not be written makes its exit status 1 (console::finish).
+template <Config C>
+int program(std::FILE* in) {
+  int status = 1;
+  try {
+    status = sph<C>(in);
+  } catch (const std::bad_alloc&) {
+    fatal(" >>> ERROR <<< : not enough memory");
+  }
+  return console::finish(status);
 }
 
 }  // namespace tessola

@@ -3,11 +3,15 @@
 // with a half step; every later step moves the lagging values forward by half a step with the
 // previous rates, evaluates the rates at the time of the positions, and then advances the
 // lagging values by a full step from their saved copies.
+//
+// Besides the result files, the integrator keeps the run's records: the snapshots
+// (snapshot_interval) and the conservation log (conservation.hpp).
 #pragma once
 
 #include <algorithm>
 #include <climits>
 
+#include "solver/driver/conservation.hpp"
 #include "solver/driver/output.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/single_step.hpp"
@@ -39,11 +43,19 @@ Integrator<C.dim> make_integrator() {
   return Integrator<C.dim>(C.maxn, C.max_interaction, threads_of(C.threads));
 }
 
+// The records of the state before the first step: the snapshot of step 0 and the conservation
+// log's initial row.
+template <Config C>
+void record_initial_state(const ParticleState<C.dim>& s, int ntotal, ConservationLog& log) {
+  snapshot_if_due<C>(s, ntotal, 0, 0.0);
+  log_conservation<C>(log, s, ntotal, 0, 0.0);
+}
+
 inline constexpr const char* underscores46 = "______________________________________________";
 
 template <Config C>
 void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, double dt, int& current_step,
-                      double& sim_time, Integrator<C.dim>& integ) {
+                      double& sim_time, Integrator<C.dim>& integ, ConservationLog& log) {
   constexpr int D = C.dim;
   constexpr bool continuity = !C.density_by_summation;
   // The average-velocity correction moves the particles only when it is switched on; otherwise
@@ -57,6 +69,7 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
       for (int d = 1; d <= D; ++d) r.av(d, i) = 0;
     });
   }
+  resume_conservation_clock(log);
 
   // The step counter is a 32-bit integer: a batch ends at its largest value at the latest.
   const long long last = std::min<long long>(static_cast<long long>(current_step) + steps_requested, INT_MAX);
@@ -118,6 +131,8 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
     sim_time = sim_time + dt;
 
     if (n % C.save_interval == 0) output<C>(s, ntotal, sim_time);
+    snapshot_if_due<C>(s, ntotal, n, sim_time);
+    if (status) log_conservation<C>(log, s, ntotal, n, sim_time);
 
     if (status) {
       const int m = C.monitored_particle;
@@ -127,6 +142,8 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
       console::flush();  // progress shows while the batch runs
     }
   }
+  // The end of the batch (no second row when its last step had one).
+  log_conservation<C>(log, s, ntotal, current_step, sim_time);
 }
 
 }  // namespace tessola

@@ -13,14 +13,13 @@
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <type_traits>
 
 namespace tessola {
 
 // Stops the program: an index outside an array's capacity (see fatal.hpp).
 [[noreturn]] void fatal_index(const char* array_name, long long index, long long capacity);
-// Stops the program: the system refused the memory of an array.
-[[noreturn]] void fatal_memory(const char* array_name, long long values);
 
 #ifdef TESSOLA_CHECKED
 #define TESSOLA_CHECK_INDEX(i, cap) \
@@ -44,14 +43,14 @@ class Storage {
 
  public:
   Storage(const char* name, int capacity)
-      : data_(allocate(name, size_of(capacity))), n_(capacity > 0 ? capacity : 0), name_(name) {}
+      : data_(allocate(size_of(capacity))), n_(capacity > 0 ? capacity : 0), name_(name) {}
   Storage(const Storage& other) : Storage(other.name_, other.n_) {
     std::copy_n(other.data_.get(), size_of(n_), data_.get());
   }
   Storage& operator=(const Storage& other) {
     if (this != &other) {
       if (other.n_ != n_) {
-        data_.reset(allocate(other.name_, size_of(other.n_)));
+        data_.reset(allocate(size_of(other.n_)));
         n_ = other.n_;
       }
       std::copy_n(other.data_.get(), size_of(n_), data_.get());
@@ -77,10 +76,11 @@ class Storage {
   struct Free {
     void operator()(T* p) const { std::free(p); }
   };
-  // Zero-filled values; one value at least, so that an empty array has an address too.
-  static T* allocate(const char* name, std::size_t values) {
+  // Zero-filled values; one value at least, so that an empty array has an address too. Memory
+  // that the system refuses is std::bad_alloc, as for any other allocation.
+  static T* allocate(std::size_t values) {
     void* p = std::calloc(values > 0 ? values : 1, sizeof(T));
-    if (p == nullptr) fatal_memory(name, static_cast<long long>(values));
+    if (p == nullptr) throw std::bad_alloc();
     return static_cast<T*>(p);
   }
 

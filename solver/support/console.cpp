@@ -1,6 +1,10 @@
 #include "solver/support/console.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "solver/support/number_format.hpp"
 
@@ -8,7 +12,14 @@ namespace tessola {
 
 namespace {
 std::string* capture_target = nullptr;
+// The reason of the first failed write of standard output, kept for the report at the end
+// (the C library may drop the output of a failed write, so that a later flush succeeds).
+int first_write_error = 0;
+
+void note_write_error() {
+  if (first_write_error == 0) first_write_error = errno != 0 ? errno : EIO;
 }
+}  // namespace
 
 namespace console {
 
@@ -16,7 +27,7 @@ void write(std::string_view text) {
   if (capture_target != nullptr) {
     capture_target->append(text);
   } else {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) note_write_error();
   }
 }
 
@@ -26,7 +37,26 @@ void line(std::string_view text) {
 }
 
 void flush() {
-  if (capture_target == nullptr) std::fflush(stdout);
+  if (capture_target == nullptr && std::fflush(stdout) != 0) note_write_error();
+}
+
+int finish(int status) {
+  if (capture_target != nullptr) return status;
+  // The first failure gives the reason. A write that failed earlier in the run leaves the
+  // stream's error mark, even when this flush succeeds.
+  if (std::fflush(stdout) != 0) note_write_error();
+  bool lost = first_write_error != 0 || std::ferror(stdout) != 0;
+  int error = first_write_error;
+  // Closing the descriptor reports a write that the system deferred (on a network file system,
+  // say). The stream stays open with nothing buffered, so the flush at exit writes nothing.
+  if (::close(STDOUT_FILENO) != 0 && errno != EINTR && errno != EBADF && !lost) {
+    lost = true;
+    error = errno;
+  }
+  if (!lost) return status;
+  std::fprintf(stderr, "tessola: cannot write standard output%s%s\n", error != 0 ? ": " : "",
+               error != 0 ? std::strerror(error) : "");
+  return status == 0 ? 1 : status;
 }
 
 }  // namespace console

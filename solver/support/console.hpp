@@ -20,6 +20,10 @@ void line(std::string_view text);
 // Hands everything written so far to the operating system (before a read of the console and
 // before the program stops).
 void flush();
+// At the end of the program: hands the rest of the console output to the operating system and
+// closes standard output. Returns `status`, or 1 in place of 0 when console output was lost (a
+// full disk, /dev/full), which is then reported on standard error.
+int finish(int status);
 }  // namespace console
 
 // One free-format line.

@@ -29,11 +29,6 @@ void fatal_index(const char* array_name, long long index, long long capacity) {
         " (capacity " + std::to_string(capacity) + ")");
 }
 
-void fatal_memory(const char* array_name, long long values) {
-  fatal(" >>> ERROR <<< : not enough memory for array " + std::string(array_name) + " (" + std::to_string(values) +
-        " values)");
-}
-
 FatalThrows::FatalThrows() : previous_(fatal_throws) { fatal_throws = true; }
 FatalThrows::~FatalThrows() { fatal_throws = previous_; }
 

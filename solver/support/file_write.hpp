@@ -1,14 +1,82 @@
-// Writing a file whole: the content goes to a temporary file in the same directory, which is
-// checked on close and then renamed over the old file. A failed write (a missing directory, a
-// full disk) stops the program with a message naming the file, and leaves the old file as it
-// was: never a half-written file.
+// Writing files whole, alone or as a set that belongs together (the three files of a particle
+// triple).
+//
+// Each file's text goes to a temporary file beside it (".name.XXXXXX"), written in one go and
+// checked on close. Only when every file of the set is written are the temporary files renamed
+// over the old files, one after the other, while SIGINT, SIGTERM and SIGHUP wait. Before a file
+// is replaced, the old one is kept under a second name (a hard link, or the old file moved
+// aside where the file system has no hard links); if a rename fails, every file of the set
+// already replaced gets its old file back, so the directory holds either the whole new set or
+// the whole old one. The second names are removed once the set is in place.
+//
+// A failure stops the program with a message naming the file, after removing the set's
+// temporary files. SIGINT, SIGTERM or SIGHUP arriving while a temporary file exists removes
+// every temporary file and then ends the program by that signal as it would have without
+// them; a signal the program ignores stays ignored. A temporary file left by a normal exit or
+// a stop of the program is removed as it ends. Only a kill that cannot be caught (SIGKILL, a
+// power loss) can leave one.
+//
+// With Sync::to_disk each file is flushed to the disk before its rename and the directory after
+// the renames, so that a power loss cannot leave an empty or half-written file.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessola {
 
-void write_file(const std::string& path, std::string_view content);
+// Whether the files of a set are flushed to the disk before the program goes on.
+enum class Sync { none, to_disk };
+
+// One file of a set: where it goes and what it holds.
+struct FileText {
+  std::string path;
+  std::string_view text;
+};
+
+// The files of one set, written to temporary files by add() and put in place together by
+// commit(). A set that is not committed removes its temporary files when it is destroyed.
+class FileSet {
+ public:
+  explicit FileSet(Sync sync) : sync_(sync) {}
+  ~FileSet();
+  FileSet(const FileSet&) = delete;
+  FileSet& operator=(const FileSet&) = delete;
+
+  // Writes `text` to a temporary file beside `path`. A failure (a missing directory, a full
+  // disk) stops the program; the old file stays as it was.
+  void add(const std::string& path, std::string_view text);
+  // Renames every temporary file over its target, in the order added. A failure stops the
+  // program after the old files of the set are back in place.
+  void commit();
+
+ private:
+  // What became of the old file at a target while the set is renamed.
+  enum class Old { unknown, absent, linked, moved };
+  struct Pending {
+    std::string temp;    // the temporary file
+    std::string path;    // its target
+    std::string backup;  // the second name of the old target during the renames
+    int entry;           // where the signal handler finds the temporary name
+    Old old = Old::unknown;
+    bool renamed = false;
+  };
+  void discard();
+
+  Sync sync_;
+  std::vector<Pending> pending_;
+};
+
+// Writes the files as one set (FileSet::add for each, then commit).
+void write_file_set(std::span<const FileText> files, Sync sync);
+
+// Writes one file whole: a set of one.
+void write_file(const std::string& path, std::string_view text, Sync sync);
+
+// The largest number of temporary files that exist at one time (all sets together).
+inline constexpr std::size_t max_temporary_files = 16;
 
 }  // namespace tessola

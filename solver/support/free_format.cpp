@@ -139,14 +139,55 @@ std::string FreeFormatReader::where() const {
   return "file " + source_ + ", line " + std::to_string(line_number_);
 }
 
+void FreeFormatReader::stop(const std::string& problem) const { fatal(" >>> ERROR <<< : " + problem); }
+
 void FreeFormatReader::fail(std::string_view what, std::string_view kind, std::string_view token) const {
-  fatal(" >>> ERROR <<< : " + where() + ": expected " + std::string(what) + " (" + std::string(kind) +
-        "), found \"" + shown(token) + "\"");
+  stop(where() + ", column " + std::to_string(column_) + ": expected " + std::string(what) + " (" +
+       std::string(kind) + "), found \"" + shown(token) + "\"");
 }
 
-void FreeFormatReader::begin_record() { have_line_ = false; }
+void FreeFormatReader::begin_record() {
+  have_line_ = false;
+  one_line_ = false;
+}
+
+void FreeFormatReader::begin_line() {
+  have_line_ = false;
+  one_line_ = true;
+}
 
 void FreeFormatReader::end_record() { have_line_ = false; }
+
+// Reads the next line into line_; false at the end of the input.
+bool FreeFormatReader::read_line() {
+  if (is_console_) console::flush();
+  line_.clear();
+  bool any = false;
+  bool ended = false;
+  int c = 0;
+  while ((c = std::getc(stream_)) != EOF) {
+    any = true;
+    if (c == '\n') {
+      ended = true;
+      break;
+    }
+    if (line_.size() == max_line_length) {
+      ++line_number_;
+      stop(where() + ": the line is longer than " + std::to_string(max_line_length) + " characters");
+    }
+    line_ += static_cast<char>(c);
+  }
+  if (std::ferror(stream_)) {
+    const int error = errno;
+    stop("cannot read " + (is_console_ ? "the " + source_ : "file " + source_) + ": " + std::strerror(error));
+  }
+  if (!any) return false;
+  ++line_number_;
+  if (!ended && !is_console_) stop(where() + ": the line has no line end (the file is cut short)");
+  pos_ = 0;
+  have_line_ = true;
+  return true;
+}
 
 std::string_view FreeFormatReader::next_token(std::string_view what) {
   for (;;) {
@@ -155,27 +196,21 @@ std::string_view FreeFormatReader::next_token(std::string_view what) {
       if (pos_ < line_.size()) {
         const std::size_t start = pos_;
         while (pos_ < line_.size() && !is_separator(line_[pos_])) ++pos_;
+        column_ = start + 1;
+        if (pos_ - start > max_value_length) {
+          stop(where() + ", column " + std::to_string(column_) + ": expected " + std::string(what) +
+               ", found a value longer than " + std::to_string(max_value_length) + " characters");
+        }
         return std::string_view(line_).substr(start, pos_ - start);
       }
+      if (one_line_) stop(where() + ": expected " + std::string(what) + ", found the end of the line");
     }
     // The record continues on the next line.
-    if (is_console_) console::flush();
-    line_.clear();
-    int c = 0;
-    bool any = false;
-    while ((c = std::fgetc(stream_)) != EOF) {
-      any = true;
-      if (c == '\n') break;
-      line_ += static_cast<char>(c);
-    }
-    if (!any) {
+    if (!read_line()) {
       const std::string place =
           is_console_ ? source_ : "file " + source_ + " after line " + std::to_string(line_number_);
-      fatal(" >>> ERROR <<< : " + place + ": end of input while reading " + std::string(what));
+      stop(place + ": end of input while reading " + std::string(what));
     }
-    ++line_number_;
-    pos_ = 0;
-    have_line_ = true;
   }
 }
 
@@ -187,7 +222,9 @@ int FreeFormatReader::next_int(std::string_view what) {
   double real = 0;
   bool real_out_of_range = false;
   if (out_of_range) fail(what, "an integer in the 32-bit range", token);
-  if (parse_real_token(token, real, real_out_of_range)) fail(what, "an integer, not a fraction", token);
+  if (parse_real_token(token, real, real_out_of_range) && std::isfinite(real)) {
+    fail(what, "an integer, not a fraction", token);
+  }
   fail(what, "an integer", token);
 }
 
@@ -195,7 +232,10 @@ double FreeFormatReader::next_real(std::string_view what) {
   const std::string_view token = next_token(what);
   double value = 0;
   bool out_of_range = false;
-  if (parse_real_token(token, value, out_of_range)) return value;
+  if (parse_real_token(token, value, out_of_range)) {
+    if (std::isfinite(value)) return value;
+    fail(what, "a finite number", token);
+  }
   if (out_of_range) fail(what, "a number within the double-precision range", token);
   fail(what, "a number", token);
 }

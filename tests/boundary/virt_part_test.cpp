@@ -100,10 +100,15 @@ TEST(VirtPart, BadBoundaryFilesStop) {
   } cases[] = {
       {"2\n1 0 0 0 0\n", "1 1 1 1 1\n2 1 1 1 1\n", "1 -1 0\n2 -1 0\n",
        " >>> ERROR <<< : file ../data2/xv_vp.txt after line 2: end of input while reading a slot number"},
-      {"1\n1 0 0 0\n", "1 1 1 1 1\n", "1 -1 0\n",
-       " >>> ERROR <<< : file ../data2/xv_vp.txt after line 2: end of input while reading a velocity"},
+      {"1\n1 0 0 0\n0\n", "1 1 1 1 1\n", "1 -1 0\n",
+       " >>> ERROR <<< : file ../data2/xv_vp.txt, line 2: expected a velocity, found the end of the line"},
       {"1\n1 0 0 0 0\n", "1 1 1 one 1\n", "1 -1 0\n",
-       " >>> ERROR <<< : file ../data2/state_vp.txt, line 1: expected a pressure (a number), found \"one\""},
+       " >>> ERROR <<< : file ../data2/state_vp.txt, line 1, column 7: expected a pressure (a number), found \"one\""},
+      {"1\n1 0 0 0 0\n", "1 1 1 1 1\n", "1 -1 0.25",
+       " >>> ERROR <<< : file ../data2/other_vp.txt, line 1: the line has no line end (the file is cut short)"},
+      {"1\n1 0 NaN 0 0\n", "1 1 1 1 1\n", "1 -1 0\n",
+       " >>> ERROR <<< : file ../data2/xv_vp.txt, line 2, column 5: expected a position (a finite number), found "
+       "\"NaN\""},
       {"-4\n", "", "", " >>> ERROR <<< : file ../data2/xv_vp.txt, line 1: the number of virtual particles -4 is negative"},
       {"11990\n", "", "",
        " >>> ERROR <<< : too many boundary particles: slot 15190 lies outside array x (capacity maxn = 12000)"},

@@ -68,15 +68,22 @@ TEST(FreeFormatReading, ErrorsNameWhatWasExpectedAndWhere) {
     const char* message;
   } cases[] = {
       {"abc\n", true,
-       " >>> ERROR <<< : console, line 1: expected the number of time steps (an integer), found \"abc\""},
+       " >>> ERROR <<< : console, line 1, column 1: expected the number of time steps (an integer), found \"abc\""},
       {"\n\n2.5\n", true,
-       " >>> ERROR <<< : console, line 3: expected the number of time steps (an integer, not a fraction), found \"2.5\""},
+       " >>> ERROR <<< : console, line 3, column 1: expected the number of time steps (an integer, not a fraction), "
+       "found \"2.5\""},
       {"3000000000\n", true,
-       " >>> ERROR <<< : console, line 1: expected the number of time steps (an integer in the 32-bit range), found "
+       " >>> ERROR <<< : console, line 1, column 1: expected the number of time steps (an integer in the 32-bit range), "
+       "found "
        "\"3000000000\""},
       {"", true, " >>> ERROR <<< : console: end of input while reading the number of time steps"},
       {"\n  \n", true, " >>> ERROR <<< : console: end of input while reading the number of time steps"},
-      {"x1\n", false, " >>> ERROR <<< : console, line 1: expected the number of time steps (a number), found \"x1\""},
+      {"x1\n", false,
+       " >>> ERROR <<< : console, line 1, column 1: expected the number of time steps (a number), found \"x1\""},
+      {"nan\n", true, " >>> ERROR <<< : console, line 1, column 1: expected the number of time steps (an integer), found \"nan\""},
+      {" Infinity\n", false,
+       " >>> ERROR <<< : console, line 1, column 2: expected the number of time steps (a finite number), found "
+       "\"Infinity\""},
   };
   for (const auto& c : cases) {
     const std::string message = fatal_message([&] {
@@ -105,7 +112,7 @@ TEST(FreeFormatReading, FileErrorsNameTheFileAndLine) {
     r.next_real("b");
     r.next_real("the density");
   });
-  EXPECT_EQ(message, " >>> ERROR <<< : file ../data2/f.txt, line 2: expected the density (a number), found \"x\"");
+  EXPECT_EQ(message, " >>> ERROR <<< : file ../data2/f.txt, line 2, column 3: expected the density (a number), found \"x\"");
   EXPECT_EQ(fatal_message([] { FreeFormatReader r("../data2/none.txt"); }),
             " >>> ERROR <<< : cannot open file ../data2/none.txt: No such file or directory");
   EXPECT_EQ(fatal_message([] {

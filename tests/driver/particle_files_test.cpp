@@ -158,7 +158,7 @@ TEST(ResultFiles, AFailedWriteKeepsTheOldFile) {
   rlimit tiny = saved;
   tiny.rlim_cur = 4;
   setrlimit(RLIMIT_FSIZE, &tiny);
-  const std::string message = fatal_message([] { write_file("../data2/f_xv.txt", "a longer new text\n"); });
+  const std::string message = fatal_message([] { write_file("../data2/f_xv.txt", "a longer new text\n", Sync::none); });
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous_handler);
   EXPECT_EQ(message, " >>> ERROR <<< : cannot write file ../data2/f_xv.txt: File too large (is the disk full?)");
@@ -202,55 +202,106 @@ TEST(Loading, ReproducesASavedRun) {
   EXPECT_NEAR(t.vx(1, 7), 0.123456789, 1e-9);
 }
 
+// Each particle is one line of each file, its values separated by blanks or commas (line ends
+// CR LF or LF). Lines after the announced particles are never read: they may hold anything, or
+// end without a line end.
 TEST(Loading, ReadsOnlyTheAnnouncedParticles) {
   RunDirectory dir;
-  write_text("../data2/f_xv.txt", "2 2 0.5\n1 0.1 0.2 0.3 0.4\n2, 1 2 3 4\n");
-  write_text("../data2/f_state.txt", "1 1 2 3 4\n2 5 6 7 8\n3 this line is never read\n");
-  write_text("../data2/f_other.txt", "1 1 0.5\n2 -1\n 0.25\nx\n");
+  write_text("../data2/f_xv.txt", "2 2 0.5\n1 0.1 0.2 0.3 0.4\r\n2, 1 2 3 4\n");
+  write_text("../data2/f_state.txt", "1 1 2 3 4\n2 5 6 7 8 and a comment\n3 this line is never read\n");
+  write_text("../data2/f_other.txt", "1 1 0.5\n2 -1 0.25\nx");
   auto t = make_state<loading>();
   int loaded = 0;
   ConsoleCapture console;
   input<loading>(t, loaded);
   EXPECT_EQ(loaded, 2);
+  EXPECT_EQ(t.vx(2, 1), 0.4);
   EXPECT_EQ(t.x(2, 2), 2.0);
   EXPECT_EQ(t.u(2), 8.0);
   EXPECT_EQ(t.itype(2), -1);
-  EXPECT_EQ(t.hsml(2), 0.25);  // the record continued on the next line
+  EXPECT_EQ(t.hsml(2), 0.25);
 }
 
+// A file that holds what the loader cannot take: a special file in place of a text file.
+struct LoaderFile {
+  enum Kind { text, directory, endless } kind = text;
+  std::string content;
+  LoaderFile(const char* t) : content(t) {}  // NOLINT: the table below writes texts as they stand
+  LoaderFile(const std::string& t) : content(t) {}  // NOLINT
+  LoaderFile(Kind k) : kind(k) {}  // NOLINT
+};
+
+void set_up(const std::string& path, const LoaderFile& f) {
+  switch (f.kind) {
+    case LoaderFile::text:
+      write_text(path, f.content);
+      break;
+    case LoaderFile::directory:
+      std::filesystem::create_directory(path);
+      break;
+    case LoaderFile::endless:
+      std::filesystem::create_symlink("/dev/zero", path);
+      break;
+  }
+}
+
+// Every way a saved state can be broken stops the load with the file, the line and, for a bad
+// value, the column. A short or cut line is never completed from the next line.
 TEST(Loading, BadFilesStopWithAClearMessage) {
   const std::string xv_ok = "1 2 0\n1 0.1 0.2 0.3 0.4\n";
   const std::string state_ok = "1 1 2 3 4\n";
   const std::string other_ok = "1 1 0.5\n";
+  const std::string long_value(1025, '1');
   const struct {
-    std::string xv, state, other, message;
+    LoaderFile xv, state, other;
+    std::string message;
   } cases[] = {
+      // the count
       {"-1 2 0\n", state_ok, other_ok,
-       " >>> ERROR <<< : file ../data2/f_xv.txt, line 1: the number of particles -1 lies outside 0..12000 (the capacity "
-       "maxn)"},
+       "file ../data2/f_xv.txt, line 1: the number of particles -1 lies outside 0..12000 (the capacity maxn)"},
       {"12001 2 0\n", state_ok, other_ok,
-       " >>> ERROR <<< : file ../data2/f_xv.txt, line 1: the number of particles 12001 lies outside 0..12000 (the "
-       "capacity maxn)"},
+       "file ../data2/f_xv.txt, line 1: the number of particles 12001 lies outside 0..12000 (the capacity maxn)"},
       {"abc\n", state_ok, other_ok,
-       " >>> ERROR <<< : file ../data2/f_xv.txt, line 1: expected the number of particles (an integer), found \"abc\""},
-      {"1 2 0\n1 0.1 0.2 0.3\n", state_ok, other_ok,
-       " >>> ERROR <<< : file ../data2/f_xv.txt after line 2: end of input while reading a velocity"},
-      {xv_ok, "1 1 2 x 4\n", other_ok,
-       " >>> ERROR <<< : file ../data2/f_state.txt, line 1: expected a pressure (a number), found \"x\""},
-      {xv_ok, state_ok, "1 1.5 0.5\n",
-       " >>> ERROR <<< : file ../data2/f_other.txt, line 1: expected a particle type (an integer, not a fraction), found "
-       "\"1.5\""},
+       "file ../data2/f_xv.txt, line 1, column 1: expected the number of particles (an integer), found \"abc\""},
+      // short lines: a value missing, a blank line in place of a particle
+      {"1 2 0\n1 0.1 0.2 0.3\n0.4\n", state_ok, other_ok,
+       "file ../data2/f_xv.txt, line 2: expected a velocity, found the end of the line"},
+      {"2 2 0\n1 0.1 0.2 0.3 0.4\n2 0.1 0.2 0.3 0.4\n", "1 1 2 3 4\n2 1 2 3 4\n", "1 1 0.5\n2 -1\n 0.25\n",
+       "file ../data2/f_other.txt, line 2: expected a smoothing length, found the end of the line"},
+      {xv_ok, "\n1 1 2 3 4\n", other_ok,
+       "file ../data2/f_state.txt, line 1: expected a particle index, found the end of the line"},
+      // files cut short: the last line without its line end, or lines missing
+      {"1 2 0\n1 0.1 0.2 0.3 0.25", state_ok, other_ok,
+       "file ../data2/f_xv.txt, line 2: the line has no line end (the file is cut short)"},
+      {xv_ok, "1 1 2 3 4", other_ok, "file ../data2/f_state.txt, line 1: the line has no line end (the file is cut short)"},
       {"2 2 0\n1 0.1 0.2 0.3 0.4\n", state_ok, other_ok,
-       " >>> ERROR <<< : file ../data2/f_xv.txt after line 2: end of input while reading a particle index"},
+       "file ../data2/f_xv.txt after line 2: end of input while reading a particle index"},
+      // values that are no numbers of their kind, or not finite
+      {xv_ok, "1 1 2 x 4\n", other_ok,
+       "file ../data2/f_state.txt, line 1, column 7: expected a pressure (a number), found \"x\""},
+      {xv_ok, state_ok, "1 1.5 0.5\n",
+       "file ../data2/f_other.txt, line 1, column 3: expected a particle type (an integer, not a fraction), found "
+       "\"1.5\""},
+      {xv_ok, "1 1 NaN 3 4\n", other_ok,
+       "file ../data2/f_state.txt, line 1, column 5: expected a density (a finite number), found \"NaN\""},
+      {"1 2 0\n1 0.1 -Infinity 0.3 0.4\n", state_ok, other_ok,
+       "file ../data2/f_xv.txt, line 2, column 7: expected a position (a finite number), found \"-Infinity\""},
+      {xv_ok, state_ok, "1 1 inf\n",
+       "file ../data2/f_other.txt, line 1, column 5: expected a smoothing length (a finite number), found \"inf\""},
+      // lines and values beyond the caps, files that cannot be read
+      {xv_ok, "1 " + long_value + " 2 3 4\n", other_ok,
+       "file ../data2/f_state.txt, line 1, column 3: expected a mass, found a value longer than 1024 characters"},
+      {LoaderFile::endless, state_ok, other_ok, "file ../data2/f_xv.txt, line 1: the line is longer than 65536 characters"},
+      {xv_ok, LoaderFile::directory, other_ok, "cannot read file ../data2/f_state.txt: Is a directory"},
   };
   for (const auto& c : cases) {
     RunDirectory dir;
-    write_text("../data2/f_xv.txt", c.xv);
-    write_text("../data2/f_state.txt", c.state);
-    write_text("../data2/f_other.txt", c.other);
+    set_up("../data2/f_xv.txt", c.xv);
+    set_up("../data2/f_state.txt", c.state);
+    set_up("../data2/f_other.txt", c.other);
     auto t = make_state<loading>();
     int loaded = 0;
-    EXPECT_EQ(fatal_message([&] { input<loading>(t, loaded); }), c.message);
+    EXPECT_EQ(fatal_message([&] { input<loading>(t, loaded); }), " >>> ERROR <<< : " + c.message);
   }
   RunDirectory dir;
   write_text("../data2/f_xv.txt", xv_ok);

@@ -1,7 +1,11 @@
-// The console dialogue of the program and the batches of time steps.
+// The console dialogue of the program, the batches of time steps, and the exit status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 #include "solver/driver/sph.hpp"
@@ -24,6 +28,15 @@ std::string run(const std::string& typed) {
   sph<C>(in);
   std::fclose(in);
   return console.text();
+}
+
+// Runs the program with its console input read from a file (a device, a directory).
+void run_reading(const char* path) {
+  std::FILE* in = std::fopen(path, "r");
+  ASSERT_NE(in, nullptr) << path;
+  ConsoleCapture console;
+  sph<delivered>(in);
+  std::fclose(in);
 }
 
 // A line of the given form, where each # stands for a digit.
@@ -94,17 +107,99 @@ TEST(RunLoop, BadConsoleInputStops) {
     const char* typed;
     const char* message;
   } cases[] = {
-      {"abc\n", " >>> ERROR <<< : console, line 1: expected the number of time steps (an integer), found \"abc\""},
+      {"abc\n",
+       " >>> ERROR <<< : console, line 1, column 1: expected the number of time steps (an integer), found \"abc\""},
       {"", " >>> ERROR <<< : console: end of input while reading the number of time steps"},
-      {"0\nyes\n",
-       " >>> ERROR <<< : console, line 2: expected the answer to the question (0 = no, 1 = yes) (an integer), found "
-       "\"yes\""},
+      {"0\n  yes\n",
+       " >>> ERROR <<< : console, line 2, column 3: expected the answer to the question (0 = no, 1 = yes) (an "
+       "integer), found \"yes\""},
       {"0\n", " >>> ERROR <<< : console: end of input while reading the answer to the question (0 = no, 1 = yes)"},
   };
   for (const auto& c : cases) {
     RunDirectory dir;
     EXPECT_EQ(fatal_message([&] { run(c.typed); }), c.message);
   }
+  // A console without line ends (tessola < /dev/zero) cannot fill the memory; one that cannot be
+  // read (tessola < /) says why.
+  const struct {
+    const char* path;
+    const char* message;
+  } inputs[] = {
+      {"/dev/zero", " >>> ERROR <<< : console, line 1: the line is longer than 65536 characters"},
+      {"/", " >>> ERROR <<< : cannot read the console: Is a directory"},
+  };
+  for (const auto& c : inputs) {
+    RunDirectory dir;
+    EXPECT_EQ(fatal_message([&] { run_reading(c.path); }), c.message);
+  }
+}
+
+// The last typed line may lack its line end (printf '400\n0' | tessola).
+TEST(RunLoop, TheLastLineMayLackItsLineEnd) {
+  RunDirectory dir;
+  const auto lines = lines_of(run("0\n0"));
+  EXPECT_EQ(lines.size(), 24u);
+}
+
+// The whole program in a child process, with its console input `typed` and its standard output
+// going to `output`; ends with the program's exit status.
+template <Config C = delivered>
+[[noreturn]] void program_with_output_on(const char* output, const std::string& typed) {
+  const int fd = ::open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) std::_Exit(100);
+  ::close(fd);
+  std::string storage = typed;
+  std::FILE* in = fmemopen(storage.data(), storage.size(), "r");
+  std::_Exit(program<C>(in));
+}
+
+// Console output that cannot be written is a failure of the run (exit 1, a message on standard
+// error); the files are written all the same. Written console output gives exit 0.
+TEST(ProgramDeathTest, LostConsoleOutputIsAFailure) {
+  {
+    RunDirectory dir;
+    std::fflush(stdout);
+    EXPECT_EXIT(program_with_output_on("/dev/full", "0\n0\n"), ::testing::ExitedWithCode(1),
+                "^tessola: cannot write standard output: No space left on device\n$");
+    EXPECT_EQ(lines_of(read_file(dir.data("2", "f_xv.txt"))).size(), 3201u);
+  }
+  RunDirectory dir;
+  std::fflush(stdout);
+  EXPECT_EXIT(program_with_output_on("console.txt", "0\n0\n"), ::testing::ExitedWithCode(0), "^$");
+  EXPECT_EQ(lines_of(read_file("console.txt")).size(), 24u);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The whole program in a child process whose address space has room for the particle state
+// (about 1 MB) but not for the pair list (about 60 MB).
+[[noreturn]] void program_with_little_memory() {
+  long size_kb = 0;
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  char line[256];
+  while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmSize: %ld kB", &size_kb) == 1) break;
+  }
+  if (status != nullptr) std::fclose(status);
+  if (size_kb == 0) std::_Exit(100);
+  const rlimit limit{static_cast<rlim_t>(size_kb + 16 * 1024) * 1024, RLIM_INFINITY};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(101);
+  program_with_output_on("console.txt", "0\n0\n");
+}
+#endif
+
+// Memory that runs out stops the program with a message and exit 1, not an abort. The address
+// space is limited to a little more than the program has before it allocates its arrays.
+TEST(ProgramDeathTest, MemoryThatRunsOutStopsWithAMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#else
+  RunDirectory dir;
+  std::fflush(stdout);
+  EXPECT_EXIT(program_with_little_memory(), ::testing::ExitedWithCode(1), "");
+  const auto lines = lines_of(read_file("console.txt"));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), " >>> ERROR <<< : not enough memory");
+#endif
 }
 
 // The state, the step counter and the time carry on from batch to batch: two batches of 50

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -44,7 +45,9 @@ TEST(DeliveredRun, FourHundredStepsConserveMassAndEnergy) {
   int step = 0;
   double time = 0;
   ConsoleCapture console;
-  time_integration<delivered>(*s, ntotal, 400, delivered.dt(), step, time, *integ);
+  ConservationLog log = make_conservation_log<delivered>();
+  record_initial_state<delivered>(*s, ntotal, log);
+  time_integration<delivered>(*s, ntotal, 400, delivered.dt(), step, time, *integ, log);
   const Totals after = totals(*s, ntotal);
 
   EXPECT_EQ(step, 400);
@@ -63,6 +66,15 @@ TEST(DeliveredRun, FourHundredStepsConserveMassAndEnergy) {
   // The momentum the walls give: the pressure difference of the two end walls over the tube's
   // height and the time, (1 - 0.1795) x 0.025 x 0.2 = 0.0041 while no wave has reached a wall.
   EXPECT_NEAR(after.momentum_x, (1.0 - 0.1795) * 0.025 * 0.2, 1e-4);
+
+  // The conservation log beside the result files: the initial row and one every 20 steps; its
+  // last energy change is the one above. No snapshots are kept in the delivered configuration.
+  const auto rows = lines_of(testing::read_file(dir.data("2", "conservation.csv")));
+  ASSERT_EQ(rows.size(), 22u);
+  EXPECT_EQ(rows[21].substr(0, 4), "400,");
+  const std::string change = rows[21].substr(0, rows[21].rfind(','));
+  EXPECT_NEAR(std::stod(change.substr(change.rfind(',') + 1)), after.energy / before.energy - 1.0, 1e-14);
+  EXPECT_FALSE(std::filesystem::exists(dir.data("2", "snap000400_xv.txt")));
 
   // Every 20 steps: the status block, the ghost and pair statistics and the particle
   // information, in the order the step writes them.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "solver/driver/conservation.hpp"
 #include "solver/driver/output.hpp"
 #include "solver/driver/sph.hpp"
 #include "solver/driver/time_integration.hpp"
@@ -26,11 +27,20 @@ using testing::RunDirectory;
 template <int Threads>
 constexpr Config delivered_on = testing::variant([](Config& c) { c.threads = Threads; });
 
-// Every file of the data directory, by name.
+// Every file of the data directory, by name. The conservation log without its last column, the
+// wall-clock time per step.
 std::map<std::string, std::string> files_in(const std::string& dir) {
   std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    files[entry.path().filename().string()] = read_file(entry.path().string());
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    std::string text = read_file(entry.path().string());
+    if (name == "conservation.csv") {
+      std::string kept;
+      for (const std::string& line : testing::lines_of(text)) kept += line.substr(0, line.rfind(',')) + '\n';
+      text = kept;
+    }
+    files[name] = text;
+  }
   return files;
 }
 
@@ -66,7 +76,7 @@ Output delivered_run() {
 
 TEST(Threads, DeliveredRunIsTheSameOnEveryThreadCount) {
   const Output one = delivered_run<delivered_on<1>>();
-  ASSERT_EQ(one.files.size(), 9u);
+  ASSERT_EQ(one.files.size(), 10u);
   ASSERT_NE(one.console.find("current number of time step = 40 "), std::string::npos);
   for (const Output& other : {delivered_run<delivered_on<2>>(), delivered_run<delivered_on<3>>()}) {
     EXPECT_EQ(other.console, one.console);
@@ -86,15 +96,17 @@ Output scaled_run() {
   const int ntotal = testing::scaled_tube_2d<C>(*s, k);
   int step = 0;
   double time = 0;
+  ConservationLog log = make_conservation_log<C>();
   ConsoleCapture console;
-  time_integration<C>(*s, ntotal, 20, testing::scaled_tube_dt(k), step, time, *integ);
+  record_initial_state<C>(*s, ntotal, log);
+  time_integration<C>(*s, ntotal, 20, testing::scaled_tube_dt(k), step, time, *integ, log);
   output<C>(*s, ntotal, time);
   return {files_in(dir.root() + "/data2"), console.text()};
 }
 
 TEST(Threads, TubeAtTwiceTheResolutionIsTheSameOnEveryThreadCount) {
   const Output one = scaled_run<testing::scaled_tube_config(4, 1)>();
-  ASSERT_EQ(one.files.size(), 6u);
+  ASSERT_EQ(one.files.size(), 7u);
   ASSERT_EQ(one.files.at("f_xv.txt").substr(0, 11), " 12800 2 0.");
   for (const Output& other : {scaled_run<testing::scaled_tube_config(4, 2)>(),
                               scaled_run<testing::scaled_tube_config(4, 3)>()}) {

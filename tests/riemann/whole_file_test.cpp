@@ -121,8 +121,9 @@ TEST(WholeFilesDeathTest, IgnoredSignalStaysIgnored) {
   EXPECT_EQ(dir.read("a.res"), "new summary\n");
 }
 
-// A rename that fails reports the file, and the files not yet renamed are removed. The
-// signal handler does not outlive the temporary files.
+// A rename that fails reports the file; the files already renamed get their old contents back
+// and the files not yet renamed are removed, so the old set stays whole. The signal handler does
+// not outlive the temporary files.
 TEST(WholeFiles, FailedRenameRemovesTheRemainingTemporaryFiles) {
   ScratchDir scratch;
   const ScratchDir& dir = with_old_set(scratch);
@@ -140,10 +141,25 @@ TEST(WholeFiles, FailedRenameRemovesTheRemainingTemporaryFiles) {
     fail_rename = 0;
   }
   EXPECT_EQ(dir.listing(), old_set);
+  EXPECT_EQ(dir.read("a.out"), "old profile\n");
   EXPECT_EQ(dir.read("a.res"), "old summary\n");
   struct sigaction action {};
   ::sigaction(SIGTERM, nullptr, &action);
   EXPECT_EQ(action.sa_handler, SIG_DFL);
+}
+
+// A first set (no old files) whose second rename fails leaves no result file at all.
+TEST(WholeFiles, FailedRenameOfAFirstSetLeavesNoFile) {
+  ScratchDir dir;
+  {
+    WholeFiles files;
+    prepare_new_set(dir, files);
+    fail_rename = 2;
+    rename_error = EIO;
+    EXPECT_THROW(files.commit(), ProgramError);
+    fail_rename = 0;
+  }
+  EXPECT_EQ(dir.listing(), std::set<std::string>{});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A whole simulation of a configuration record, run in steps inside a test: the program's
-// storage, its initial particles and the integrator, with the console captured.
+// storage, its initial particles, the integrator and the run's records, with the console
+// captured.
 #pragma once
 
 #include <cmath>
@@ -15,7 +16,9 @@ namespace tessola::testing {
 template <Config C>
 struct Simulation {
   std::unique_ptr<ParticleState<C.dim>> s = std::make_unique<ParticleState<C.dim>>(C.maxn);
-  std::unique_ptr<Integrator<C.dim>> integ = std::make_unique<Integrator<C.dim>>(C.maxn, C.max_interaction, threads_of(C.threads));
+  std::unique_ptr<Integrator<C.dim>> integ =
+      std::make_unique<Integrator<C.dim>>(C.maxn, C.max_interaction, threads_of(C.threads));
+  ConservationLog log = make_conservation_log<C>();
   int ntotal = 0;
   int step = 0;
   double time = 0;
@@ -26,12 +29,13 @@ struct Simulation {
   Simulation() {
     ConsoleCapture capture;
     input<C>(*s, ntotal);
+    record_initial_state<C>(*s, ntotal, log);
     initial_energy = energy();
   }
 
   void run(int steps) {
     ConsoleCapture capture;
-    time_integration<C>(*s, ntotal, steps, C.dt(), step, time, *integ);
+    time_integration<C>(*s, ntotal, steps, C.dt(), step, time, *integ, log);
     console += capture.text();
   }
 

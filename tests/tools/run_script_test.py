@@ -58,6 +58,12 @@ for data in ("data1", "data2"):
     for name, lines in (("f_xv.txt", xv), ("f_state.txt", state), ("f_other.txt", other)):
         with open(os.path.join(d, name), "w") as f:
             f.write("\n".join(lines) + "\n")
+    # The snapshots of the given steps: copies of the result files at their times.
+    for step in {snapshots!r}:
+        xv[0] = " 320 2 %r" % (step * dt)
+        for kind, lines in (("xv", xv), ("state", state), ("other", other)):
+            with open(os.path.join(d, "snap%06d_%s.txt" % (step, kind)), "w") as f:
+                f.write("\n".join(lines) + "\n")
 print(" stand-in of tessola: %d steps" % steps)
 '''
 
@@ -83,11 +89,26 @@ class RunScriptCase(unittest.TestCase):
         os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
         return path
 
-    def stand_in(self, fail=False, dt=0.0005):
+    def stand_in(self, fail=False, dt=0.0005, snapshots=()):
         path = os.path.join(self.build, "solver", "tessola")
         with open(path, "w") as f:
-            f.write(STAND_IN.format(python=sys.executable, record=self.record, fail=fail, dt=dt))
+            f.write(STAND_IN.format(python=sys.executable, record=self.record, fail=fail, dt=dt,
+                                    snapshots=list(snapshots)))
         os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
+
+    def bralin_stand_in(self, status):
+        """A bralin that writes its files as the real one does and then exits with `status`."""
+        path = os.path.join(self.build, "riemann", "bralin")
+        os.remove(path)
+        with open(path, "w") as f:
+            f.write("#!/bin/sh\n%s >/dev/null\necho 'Divergence in Newton-Raphson iteration'\nexit %d\n"
+                    % (BRALIN, status))
+        os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
+
+    def steps_run(self):
+        """The step count that the stand-in of tessola read."""
+        with open(self.record) as f:
+            return int(f.read().split("\n")[1])
 
     def run_script(self, python=None, **env):
         environment = dict(os.environ, BUILD=self.build, RUN_DIR=self.run_dir, SKIP_BUILD="1",
@@ -172,6 +193,102 @@ class RunScript(RunScriptCase):
         self.assertIn("stand-in", r.stderr)
         self.assertNotIn("== [3/5]", r.stdout)
 
+    def test_the_step_count_follows_the_time_step_of_the_set_up(self):
+        # To the time 0.2: 400 steps of 0.0005 in two dimensions, 80 of 0.0025 in one; STEPS wins.
+        cases = [("", None, 400, 0.0005),
+                 ("tube_setup=one_d dim=1 ghost_particles=false", None, 80, 0.0025),
+                 ("tube_setup=1;dim=1;ghost_particles=false", None, 80, 0.0025),
+                 ("kernel_type=3", "7", 7, 0.0005)]
+        for param, steps, expected, dt in cases:
+            with self.subTest(param=param, steps=steps):
+                self.stand_in(dt=dt)
+                env = {"PARAM": param}
+                if steps:
+                    env["STEPS"] = steps
+                r = self.run_script(**env)
+                self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+                self.assertEqual(self.steps_run(), expected)
+                self.assertIn("== [2/5] tessola: %d time steps of %s" % (expected, dt), r.stdout)
+
+    def test_the_one_dimensional_tube_is_compared_over_its_interior(self):
+        # At t = 0.2 the free ends' rarefactions have reached -0.563 and 0.599.
+        self.stand_in(dt=0.0025)
+        r = self.run_script(PARAM="tube_setup=one_d dim=1 ghost_particles=false")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertIn(" in -0.503 <= x <= 0.539 against the exact solution", r.stdout)
+        self.assertIn("window      x from -0.503 to 0.539", self.report())
+        # The exact line of the picture is sph_compare's, over the window.
+        self.assertIn("--profile " + os.path.join(self.run_dir, "compare", "profile.txt"), r.stdout)
+
+    def test_the_report_and_the_title_name_the_configuration(self):
+        for param in ("kernel_type=cubic_spline h_update=0", "kernel_type=1 h_update=0"):
+            with self.subTest(param=param):
+                self.stand_in()
+                r = self.run_script(PARAM=param)
+                self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+                self.assertIn("  config      %s\n" % param, self.report())
+                draw = r.stdout.splitlines()[-1]
+                self.assertIn("--kernel cubic\\ spline", draw)
+                self.assertIn("--configuration " + param.replace(" ", "\\ "), draw)
+        self.stand_in()
+        self.run_script()
+        self.assertIn("  config      delivered configuration\n", self.report())
+
+    def test_the_checks_of_make_run(self):
+        # CHECKS=delivered checks the delivered physics at t = 0.2 only; the stand-in's state (the
+        # tube as it started) fails them, and the run's exit status says so after the table.
+        cases = [({}, 2, "checks: density L1 <= 0.025, shocks within 0.02"),
+                 ({"PARAM": "snapshot_interval=50 conservation_log=false"}, 2,
+                  "checks: density L1 <= 0.025, shocks within 0.02"),
+                 ({"PARAM": "kernel_type=1"}, 0, "no checks: the bounds are those of the delivered configuration"),
+                 ({"STEPS": "200"}, 0, "no checks at 200 steps: the bounds are those of the delivered run at "
+                                       "t = 0.2 (400 steps)"),
+                 ({"CHECKS": "none"}, 0, "no checks asked for"),
+                 ({"CHECKS": "none", "COMPARE_ARGS": "--check-shock 0.001"}, 2,
+                  "no checks asked for; the checks of COMPARE_ARGS")]
+        for env, status, note in cases:
+            with self.subTest(env=env):
+                self.stand_in(dt=0.0005 if "STEPS" not in env else 0.001)
+                r = self.run_script(**dict({"CHECKS": "delivered"}, **env))
+                self.assertEqual(r.returncode, status, r.stdout + r.stderr)
+                stage = [line for line in r.stdout.splitlines() if line.startswith("== [4/5]")]
+                self.assertIn(", " + note + " (report and data in", stage[0])
+                self.assertEqual("check: " in r.stdout, status == 2)
+                # The table with the check lines, then how to draw the picture.
+                tail = r.stdout[r.stdout.index(self.report()) + len(self.report()):].splitlines()
+                self.assertEqual(len(tail), 4, r.stdout)
+                self.assertTrue(tail[1].startswith("No picture"), tail)
+
+    def test_a_diverged_exact_solver_leaves_the_picture_to_sph_compare(self):
+        self.stand_in()
+        self.bralin_stand_in(3)
+        r = self.run_script()
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertIn("   bralin's Newton-Raphson iteration did not converge (exit status 3", r.stdout)
+        self.assertIn("Error norms over the real particles", r.stdout)
+        self.assertIn("--profile " + os.path.join(self.run_dir, "compare", "profile.txt"), r.stdout.splitlines()[-1])
+        # Any other failure of bralin stops the run with its log.
+        self.bralin_stand_in(1)
+        r = self.run_script()
+        self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+        self.assertIn("bralin failed (exit status 1); the last lines of", r.stderr)
+        self.assertNotIn("== [4/5]", r.stdout)
+
+    def test_snapshots_are_animated_and_old_ones_removed(self):
+        self.stand_in(snapshots=(0, 200, 400))
+        os.makedirs(os.path.join(self.run_dir, "data2"))
+        with open(os.path.join(self.run_dir, "data2", "snap009999_xv.txt"), "w") as f:
+            f.write("from an earlier run\n")
+        r = self.run_script(PARAM="snapshot_interval=200")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.run_dir, "data2", "snap009999_xv.txt")))
+        self.assertIn("and the animation of the 3 snapshots: %s" % os.path.join(self.run_dir, "shock_tube.gif"),
+                      r.stdout)
+        self.assertEqual(r.stdout.splitlines()[-2], "and the animation with:")
+        animate = os.path.realpath(os.path.join(HERE, "..", "..", "tools", "animate_shock_tube.py"))
+        self.assertEqual(r.stdout.splitlines()[-1].split()[:3], [self.bare_python, animate,
+                                                                os.path.join(self.run_dir, "data2")])
+
     def test_a_missing_program_is_named(self):
         r = self.run_script(STEPS="400")  # no stand-in written
         self.assertNotEqual(r.returncode, 0)
@@ -189,6 +306,17 @@ class RunScriptPicture(RunScriptCase):
         self.assertTrue(r.stdout.endswith("\n" + self.report() + "\n== picture: " + png + "\n"), r.stdout[-300:])
         with open(png, "rb") as f:
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
+    def test_snapshots_end_with_the_animation_and_the_picture(self):
+        self.stand_in(snapshots=(0, 400))
+        r = self.run_script(python=sys.executable, PARAM="snapshot_interval=400")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        gif = os.path.join(self.run_dir, "shock_tube.gif")
+        png = os.path.join(self.run_dir, "shock_tube.png")
+        self.assertTrue(r.stdout.endswith("\n" + self.report() + "\n== animation: " + gif + "\n== picture: " + png + "\n"),
+                        r.stdout[-300:])
+        with open(gif, "rb") as f:
+            self.assertEqual(f.read(6), b"GIF89a")
 
 
 if __name__ == "__main__":

@@ -18,41 +18,13 @@
 
 #include "riemann/exact.hpp"
 #include "tools/compare/cli.hpp"
+#include "tests/support/scratch_dir.hpp"
 
 namespace sph_compare::testing {
 
 // A fresh directory, removed with everything in it at the end of the test.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sph_compare_test_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a scratch directory");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  void write(const std::string& name, const std::string& text) const {
-    std::ofstream out(file(name), std::ios::binary);
-    out << text;
-    if (!out) throw std::runtime_error("cannot write " + name);
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
-    if (!in) return "<missing " + name + ">";
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  std::string path_;
+struct ScratchDir : test_support::ScratchDir {
+  ScratchDir() : test_support::ScratchDir("sph_compare_test") {}
 };
 
 // The 14-character real field of the particle files: 0.dddddddd and E with a two-digit
