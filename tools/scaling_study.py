@@ -79,7 +79,8 @@ def main():
     thread_counts = [int(t) for t in a.threads.split(",")]
     cases = [(k, t) for k in sizes for t in thread_counts]
 
-    print(f"start: {load()}", flush=True)
+    policy = os.environ.get("OMP_WAIT_POLICY", "unset (OpenMP's default)")
+    print(f"start: {load()}; OMP_WAIT_POLICY {policy}", flush=True)
     results = {case: [] for case in cases}
     programs = {}
     for r in range(a.repeats):
@@ -130,8 +131,10 @@ def main():
             if t == 1:
                 continue
             for k in sizes:
+                best_one = min(run["wall"] for run in results[(k, 1)])
+                best = min(run["wall"] for run in results[(k, t)])
                 print(f"speed-up of {t} threads over 1 at {LABEL.get(k)} (wall time): "
-                      f"{med[(k, 1)]['wall'] / med[(k, t)]['wall']:.2f}")
+                      f"{med[(k, 1)]['wall'] / med[(k, t)]['wall']:.2f} (medians), {best_one / best:.2f} (best runs)")
     if a.reference:
         print(f"\nThe program, delivered configuration, {a.program_steps} steps, medians of {a.repeats}:")
         base = None
