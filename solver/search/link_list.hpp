@@ -138,29 +138,70 @@ template <Config C>
 void sort_into_grid(int n, double h1, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
                     SearchGrid<C.dim>& g, double* lo, double* hi) {
   constexpr int D = C.dim;
+  const int threads = g.threads();
   int* countiac = pairs.countiac.data();
-  for (int i = 0; i < n; ++i) countiac[i] = 0;
+  parallel_for(threads, 0, n - 1, [&](int i) { countiac[i] = 0; });
 
   init_grid<C>(n, h1, g.grid, g.ngridx, g.ghsmlx, g.maxgridx, g.mingridx, g.dgeomx);
 
+  // The cell of every particle and the bounding box of every range of particles. A particle
+  // outside the grid's range ends its range; the first of them stops the program below, with
+  // grid_geom's message, as if the particles had been sorted one by one.
+  const double* xs = x.data();
+  const int parts = threads > 1 && n >= parallel_minimum ? threads : 1;
+  std::vector<double> range_lo(static_cast<std::size_t>(parts) * D, grid_upper);
+  std::vector<double> range_hi(static_cast<std::size_t>(parts) * D, grid_lower);
+  std::vector<int> outside(static_cast<std::size_t>(parts), 0);
+  parallel_parts(parts, [&](int t) {
+    const int first = 1 + static_cast<int>(static_cast<long long>(n) * t / parts);
+    const int last = static_cast<int>(static_cast<long long>(n) * (t + 1) / parts);
+    IVec<3> cell;
+    for (int i = first; i <= last; ++i) {
+      Vec<D> xi;
+      bool inside = true;
+      for (int d = 1; d <= D; ++d) {
+        xi(d) = xs[static_cast<long>(i - 1) * D + d - 1];
+        inside = inside && xi(d) <= g.maxgridx(d) && xi(d) >= g.mingridx(d);  // false for a NaN
+      }
+      if (!inside) {
+        outside[t] = i;
+        break;
+      }
+      grid_geom<C>(i, xi, g.ngridx, g.maxgridx, g.mingridx, g.dgeomx, cell);
+      for (int d = 1; d <= D; ++d) g.gcell(d, i) = cell(d);
+      g.order_key(i) = static_cast<std::uint32_t>(CellGrid::offset(cell(1), cell(2), cell(3)));
+      for (int d = 0; d < D; ++d) {
+        range_lo[t * D + d] = std::min(range_lo[t * D + d], xi(d + 1));
+        range_hi[t * D + d] = std::max(range_hi[t * D + d], xi(d + 1));
+      }
+    }
+  });
+  for (int t = 0; t < parts; ++t) {
+    if (outside[t] != 0) {
+      const int i = outside[t];
+      Vec<D> xi;
+      for (int d = 1; d <= D; ++d) xi(d) = xs[static_cast<long>(i - 1) * D + d - 1];
+      grid_geom<C>(i, xi, g.ngridx, g.maxgridx, g.mingridx, g.dgeomx, g.xgcell);  // stops the program
+    }
+  }
   for (int d = 0; d < D; ++d) {
     lo[d] = grid_upper;
     hi[d] = grid_lower;
-  }
-  const double* xs = x.data();
-  for (int i = 1; i <= n; ++i) {
-    Vec<D> xi;
-    for (int d = 1; d <= D; ++d) xi(d) = xs[static_cast<long>(i - 1) * D + d - 1];
-    grid_geom<C>(i, xi, g.ngridx, g.maxgridx, g.mingridx, g.dgeomx, g.xgcell);
-    for (int d = 1; d <= D; ++d) g.gcell(d, i) = g.xgcell(d);
-    int& head = g.grid(g.xgcell(1), g.xgcell(2), g.xgcell(3));
-    g.celldata(i) = head;
-    head = i;
-    g.order_key(i) = static_cast<std::uint32_t>(CellGrid::offset(g.xgcell(1), g.xgcell(2), g.xgcell(3)));
-    for (int d = 0; d < D; ++d) {
-      lo[d] = std::min(lo[d], xi(d + 1));
-      hi[d] = std::max(hi[d], xi(d + 1));
+    for (int t = 0; t < parts; ++t) {
+      lo[d] = std::min(lo[d], range_lo[t * D + d]);
+      hi[d] = std::max(hi[d], range_hi[t * D + d]);
     }
+  }
+
+  // The chains of the cells, in ascending particle order.
+  int* head = g.grid.data();
+  for (int i = 1; i <= n; ++i) {
+    int& h = head[g.order_key(i)];
+    g.celldata(i) = h;
+    h = i;
+  }
+  if (n >= 1) {
+    for (int d = 1; d <= 3; ++d) g.xgcell(d) = d <= D ? g.gcell(d, n) : 1;
   }
 }
 
@@ -226,7 +267,7 @@ void build_fine_cells(int n, double cut, const Arr2<double, C.dim>& x, SearchGri
   // Fine cell of every particle; coordinates clamped onto the cells in use.
   const double* xs = x.data();
   int* cell_of = g.fine_cell.data();
-  for (int i = 0; i < n; ++i) {
+  parallel_for(g.threads(), 0, n - 1, [&](int i) {
     int c = 0;
     for (int d = D - 1; d >= 0; --d) {
       const double t = (xs[static_cast<long>(i) * D + d] - lo[d]) * inv;
@@ -235,7 +276,7 @@ void build_fine_cells(int n, double cut, const Arr2<double, C.dim>& x, SearchGri
       c = c * nf[d] + k;
     }
     cell_of[i] = c;
-  }
+  });
 
   // Count.
   int* start = g.fine_start.data();

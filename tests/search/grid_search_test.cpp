@@ -311,6 +311,12 @@ TEST(GridSearch, ThreadedSearchMatchesTheWalk) {
             " >>> Error <<< : too many interactions");
   EXPECT_EQ(got.niac, 20000);
   EXPECT_TRUE(same_pair_lists(got, want, 0));
+
+  // Two particles outside the range, in the second and the first half: the first one is named.
+  s.x(2, 4000) = 10.5;
+  s.x(1, 1500) = std::numeric_limits<double>::quiet_NaN();
+  const std::string message = fatal_message([&] { tree_search<three>(1, n, s.hsml, s.x, p, g); });
+  EXPECT_EQ(testing::lines_of(message).at(1).substr(0, 33), "    Particle position: x( 1500 1)");
 }
 
 TEST(GridSearch, LinkListAndTreeSearchAgree) {
