@@ -10,7 +10,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "solver/boundary/boundary_files.hpp"
 #include "solver/driver/param.hpp"
@@ -95,8 +94,8 @@ inline void store_ghost(ParticleState<2>& s, int i, int k, double gx, double gy,
 // build does, when a ghost's slot would lie beyond the particle arrays. Returns their number.
 template <Config C>
 int build_ghosts_threaded(int ntotal, ParticleState<C.dim>& s, int threads) {
-  std::vector<int> first(static_cast<std::size_t>(threads) + 1);
-  std::vector<long long> count(static_cast<std::size_t>(threads) + 1, 0);
+  int first[max_threads + 1];
+  long long count[max_threads + 1] = {};
   for (int t = 0; t <= threads; ++t) first[t] = 1 + static_cast<int>(static_cast<long long>(ntotal) * t / threads);
   parallel_parts(threads, [&](int t) {
     long long c = 0;

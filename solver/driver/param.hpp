@@ -18,6 +18,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "solver/support/parallel.hpp"
+
 namespace tessola {
 
 // The problem set-up: generator, time step and data directory.
@@ -132,7 +134,8 @@ template <Config C>
 constexpr void check_config() {
   static_assert(C.dim >= 1 && C.dim <= 3, "dim must be 1, 2 or 3");
   static_assert(C.maxn >= 1 && C.max_interaction >= 1, "capacities must be positive");
-  static_assert(C.threads >= 0 && C.threads <= 256, "threads must be 0 (every core) or a count from 1 to 256");
+  static_assert(C.threads >= 0 && C.threads <= max_threads,
+                "threads must be 0 (every core) or a count from 1 to 256");
   static_assert(C.kernel_type == KernelType::cubic_spline || C.kernel_type == KernelType::gaussian ||
                     C.kernel_type == KernelType::quintic_spline,
                 "kernel_type must be cubic_spline, gaussian or quintic_spline (1, 2 or 3): the pair searches "

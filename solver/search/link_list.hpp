@@ -149,9 +149,11 @@ void sort_into_grid(int n, double h1, const Arr2<double, C.dim>& x, PairList<C.d
   // grid_geom's message, as if the particles had been sorted one by one.
   const double* xs = x.data();
   const int parts = threads > 1 && n >= parallel_minimum ? threads : 1;
-  std::vector<double> range_lo(static_cast<std::size_t>(parts) * D, grid_upper);
-  std::vector<double> range_hi(static_cast<std::size_t>(parts) * D, grid_lower);
-  std::vector<int> outside(static_cast<std::size_t>(parts), 0);
+  double range_lo[max_threads * D], range_hi[max_threads * D];
+  int outside[max_threads];
+  std::fill(range_lo, range_lo + parts * D, grid_upper);
+  std::fill(range_hi, range_hi + parts * D, grid_lower);
+  std::fill(outside, outside + parts, 0);
   parallel_parts(parts, [&](int t) {
     const int first = 1 + static_cast<int>(static_cast<long long>(n) * t / parts);
     const int last = static_cast<int>(static_cast<long long>(n) * (t + 1) / parts);
@@ -452,7 +454,7 @@ void find_pairs_threaded(int n, double h1, double cut, const Arr2<double, C.dim>
 
   // 2. Where each range's pairs begin in the list, and how many fit.
   long long total = 0;
-  std::vector<long long> begin(static_cast<std::size_t>(threads));
+  long long begin[max_threads];
   for (int t = 0; t < threads; ++t) {
     begin[t] = total;
     total += g.found_count[t];

@@ -12,13 +12,17 @@
 
 namespace tessola {
 
+// The most threads a configuration may ask for; small tables of one entry per thread live on the
+// stack with this many entries.
+inline constexpr int max_threads = 256;
+
 // The number of threads of a configured count: the count itself, or for 0 every core OpenMP
 // offers. Without OpenMP everything runs on one thread.
 inline int threads_of(int configured) {
 #ifdef _OPENMP
-  if (configured > 0) return configured;
+  if (configured > 0) return configured < max_threads ? configured : max_threads;
   const int offered = omp_get_max_threads();
-  return offered > 0 ? offered : 1;
+  return offered < 1 ? 1 : offered < max_threads ? offered : max_threads;
 #else
   (void)configured;
   return 1;
