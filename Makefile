@@ -68,3 +68,12 @@ clean:
 study:
 	@$(SETUP) run
 	@$${PYTHON:-/usr/bin/python3} tools/study_alternatives.py $(STUDY_ARGS)
+
+# The convergence study: the one-dimensional tube at k = 2 ... 32 and the two-dimensional tube at
+# 1x, 2x and 4x the delivered resolution, each against the exact solution at t = 0.2; prints the
+# table of errors and observed orders, writes out/convergence/convergence.md and .png
+# (tools/convergence_study.py; about ten minutes on two cores).
+.PHONY: convergence
+convergence:
+	@$(SETUP) run
+	@/usr/bin/python3 tools/convergence_study.py

@@ -37,9 +37,9 @@ template <int K>
 int run(int steps) {
   constexpr Config C = testing::scaled_tube_config(K, 0);
   testing::RunDirectory dir;
-  auto s = std::make_unique<ParticleState<C.dim>>(C.maxn);
-  auto integ = std::make_unique<Integrator<C.dim>>(C.maxn, C.max_interaction, threads_of(C.threads));
-  const int ntotal = testing::scaled_tube_2d<C>(*s, K);
+  auto s = std::make_unique<ParticleState<C.dim>>(C.particle_capacity());
+  auto integ = std::make_unique<Integrator<C.dim>>(C.particle_capacity(), C.pair_capacity(), threads_of(C.threads));
+  const int ntotal = testing::scaled_tube_2d<C>(*s);
   int step = 0;
   double time = 0;
   ConservationLog log = make_conservation_log<C>();
@@ -49,7 +49,7 @@ int run(int steps) {
     record_initial_state<C>(*s, ntotal, log);
     const double cpu0 = cpu_seconds();
     const auto wall0 = std::chrono::steady_clock::now();
-    time_integration<C>(*s, ntotal, steps, testing::scaled_tube_dt(K), step, time, *integ, log);
+    time_integration<C>(*s, ntotal, steps, C.dt(), step, time, *integ, log);
     wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     cpu = cpu_seconds() - cpu0;
   }

@@ -25,7 +25,7 @@ using namespace tessola;
 constexpr Config C{};
 
 struct Fixture {
-  Fixture() : state(make_state<C>()), pairs(make_pair_list<C>()), grid(C.maxn) {
+  Fixture() : state(make_state<C>()), pairs(make_pair_list<C>()), grid(C.particle_capacity()) {
     n = testing::delivered_state(state);
   }
   ParticleState<C.dim> state;

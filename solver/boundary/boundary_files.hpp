@@ -10,17 +10,22 @@
 #include "solver/driver/param.hpp"
 #include "solver/driver/particle_files.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/support/capacity.hpp"
 #include "solver/support/console.hpp"
 #include "solver/support/fatal.hpp"
 
 namespace tessola {
 
-// Stops the program before a boundary particle would be placed beyond the particle arrays.
+// Stops the program before a boundary particle would be placed beyond the particle arrays: the
+// slot after the ntotal real particles, and the count of boundary particles it stands for.
 template <class Array>
-void require_boundary_slot(const Array& array, long long slot) {
+void require_boundary_slot(const Array& array, int ntotal, long long slot) {
   if (slot > array.capacity()) {
     fatal(" >>> ERROR <<< : too many boundary particles: slot " + std::to_string(slot) + " lies outside array " +
-          array.name() + " (capacity maxn = " + std::to_string(array.capacity()) + ")");
+          array.name() + " (capacity maxn = " + std::to_string(array.capacity()) + ")" +
+          capacity_lines("too many particles for the arrays", slot,
+                         "particles (" + grouped(ntotal) + " real, " + grouped(slot - ntotal) + " boundary)", "maxn",
+                         array.capacity()));
   }
 }
 
@@ -30,7 +35,7 @@ template <int Dim>
 void place_at_rest(ParticleState<Dim>& s, int ntotal, int& count, double px, double py) {
   ++count;
   const int k = ntotal + count;
-  require_boundary_slot(s.x, k);
+  require_boundary_slot(s.x, ntotal, k);
   s.x(1, k) = px;
   s.x(2, k) = py;
   s.vx(1, k) = 0;

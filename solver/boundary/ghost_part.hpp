@@ -1,20 +1,23 @@
 // Ghost particles: the four walls of the tube's box (tube.hpp), x = -wall_x, +wall_x and
 // y = -wall_y, +wall_y, represented by mirror images of the real particles near them.
 //
-// Every real particle within ghost_band smoothing lengths of a wall gets its reflection in that
-// wall (normal velocity reversed, tangential kept); a particle near a corner gets the two wall
-// reflections and its reflection in the corner point (both components reversed). The ghosts
-// carry the particle's mass, density, energy and smoothing length and the type -1. They are
-// built afresh in every step in the slots after the real particles, written to the three
-// boundary-particle files, and counted on the console every status_interval steps.
+// Every real particle within the band along a wall (ghost_band smoothing lengths, see
+// ghost_band_width) gets its reflection in that wall (normal velocity reversed, tangential
+// kept); a particle near a corner gets the two wall reflections and its reflection in the corner
+// point (both components reversed). The ghosts carry the particle's mass, density, energy and
+// smoothing length and the type -1. They are built afresh in every step in the slots after the
+// real particles, written to the three boundary-particle files, and counted on the console every
+// status_interval steps.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "solver/boundary/boundary_files.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/driver/tube.hpp"
+#include "solver/search/search_reach.hpp"
 #include "solver/support/fatal.hpp"
 #include "solver/support/parallel.hpp"
 
@@ -22,18 +25,58 @@ namespace tessola {
 
 inline constexpr int ghost_band = 3;  // width of the band near a wall, in smoothing lengths
 inline constexpr int ghost_type = -1;
+
+// The smoothing length that the band must reach with the search_h band: a real particle lies
+// inside the box, so the image of particle i lies at least i's distance from the wall away from
+// it, and the search pairs the two only while that distance is below its cut-off. The grid
+// searches cut off at support_scale · hsml(1) for every pair; the direct search at
+// support_scale · (hsml(j) + hsml(i)) / 2 for a partner j, never beyond the largest smoothing
+// length of the real particles. Not read with the own_h band.
+template <Config C>
+double ghost_band_reach(int ntotal, const Arr<double>& hsml) {
+  if constexpr (C.ghost_band_rule() == GhostBand::own_h) {
+    return 0.0;
+  } else if constexpr (C.pair_search == PairSearch::direct_find) {
+    double largest = 0.0;
+    for (int i = 1; i <= ntotal; ++i) largest = std::max(largest, hsml(i));
+    return largest;
+  } else {
+    return ntotal > 0 ? grid_smoothing_length(hsml) : 0.0;
+  }
+}
+
+// The width of the band along the walls within which a real particle of smoothing length h is
+// mirrored: ghost_band (3) smoothing lengths. With own_h the particle's own, 3 h (the delivered
+// band). With search_h the band reaches as far as the pair search (ghost_band_reach): 3 max(h,
+// hsml(1)) with the grid searches, 3 (h + the largest h) / 2 with the direct search. Both are at
+// least 3 h, so search_h keeps every ghost of own_h. Since ghost_band is not below any kernel's
+// support_scale, every image that the search pairs with a real particle then exists; with
+// own_h, where rule 2 has shrunk h below hsml(1) (the compressed gas behind the shock), images
+// within the search's reach are missing and the wall leaks.
+template <Config C>
+double ghost_band_width(double h, double reach) {
+  constexpr double band = static_cast<double>(ghost_band);
+  if constexpr (C.ghost_band_rule() == GhostBand::own_h) {
+    (void)reach;
+    return band * h;
+  } else if constexpr (C.pair_search == PairSearch::direct_find) {
+    return band * ((h + reach) * 0.5);
+  } else {
+    return band * std::max(h, reach);
+  }
+}
 // The fixed wall rows: no mass, no density, no pressure, no energy; type -3.
 inline constexpr RowState wall_row_state{0.0, 0.0, 0.0, -3};
 
 // The ghosts of real particle i, in slot order: place(gx, gy, gvx, gvy) for each, from the
-// eight tests in order.
-template <class Place>
-inline void ghosts_of(const ParticleState<2>& s, int i, Place&& place) {
+// eight tests in order. reach: ghost_band_reach of the step.
+template <Config C, class Place>
+inline void ghosts_of(const ParticleState<2>& s, int i, double reach, Place&& place) {
   using tube::wall_x;
   using tube::wall_y;
   const double x1 = s.x(1, i), x2 = s.x(2, i);
   const double vx1 = s.vx(1, i), vx2 = s.vx(2, i);
-  const double b = static_cast<double>(ghost_band) * s.hsml(i);
+  const double b = ghost_band_width<C>(s.hsml(i), reach);
 
   // Band edges: a particle beyond an edge is within b of that wall.
   const double left = (0 - wall_x) + b;
@@ -93,21 +136,21 @@ inline void store_ghost(ParticleState<2>& s, int i, int k, double gx, double gy,
 // range's ghosts from there, in the order of one thread. Stops the program, as the one-thread
 // build does, when a ghost's slot would lie beyond the particle arrays. Returns their number.
 template <Config C>
-int build_ghosts_threaded(int ntotal, ParticleState<C.dim>& s, int threads) {
+int build_ghosts_threaded(int ntotal, double reach, ParticleState<C.dim>& s, int threads) {
   int first[max_threads + 1];
   long long count[max_threads + 1] = {};
   for (int t = 0; t <= threads; ++t) first[t] = 1 + static_cast<int>(static_cast<long long>(ntotal) * t / threads);
   parallel_parts(threads, [&](int t) {
     long long c = 0;
-    for (int i = first[t]; i < first[t + 1]; ++i) ghosts_of(s, i, [&c](double, double, double, double) { ++c; });
+    for (int i = first[t]; i < first[t + 1]; ++i) ghosts_of<C>(s, i, reach, [&c](double, double, double, double) { ++c; });
     count[t + 1] = c;
   });
   for (int t = 0; t < threads; ++t) count[t + 1] += count[t];
-  if (count[threads] > s.x.capacity() - ntotal) require_boundary_slot(s.x, s.x.capacity() + 1LL);
+  if (count[threads] > s.x.capacity() - ntotal) require_boundary_slot(s.x, ntotal, s.x.capacity() + 1LL);
   parallel_parts(threads, [&](int t) {
     int k = ntotal + static_cast<int>(count[t]);
     for (int i = first[t]; i < first[t + 1]; ++i)
-      ghosts_of(s, i, [&](double gx, double gy, double gvx, double gvy) { store_ghost(s, i, ++k, gx, gy, gvx, gvy); });
+      ghosts_of<C>(s, i, reach, [&](double gx, double gy, double gvx, double gvy) { store_ghost(s, i, ++k, gx, gy, gvx, gvy); });
   });
   return static_cast<int>(count[threads]);
 }
@@ -122,15 +165,16 @@ int build_ghosts(int ntotal, ParticleState<C.dim>& s) {
   using tube::wall_y;
   int count = 0;
 
+  const double reach = ghost_band_reach<C>(ntotal, s.hsml);
   const int threads = threads_of(C.threads);
   if (threads > 1 && ntotal >= parallel_minimum) {
-    count = build_ghosts_threaded<C>(ntotal, s, threads);
+    count = build_ghosts_threaded<C>(ntotal, reach, s, threads);
   } else {
     for (int i = 1; i <= ntotal; ++i) {
-      ghosts_of(s, i, [&](double gx, double gy, double gvx, double gvy) {
+      ghosts_of<C>(s, i, reach, [&](double gx, double gy, double gvx, double gvy) {
         ++count;
         const int k = ntotal + count;
-        require_boundary_slot(s.x, k);
+        require_boundary_slot(s.x, ntotal, k);
         store_ghost(s, i, k, gx, gy, gvx, gvy);
       });
     }

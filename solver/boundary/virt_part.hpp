@@ -16,27 +16,31 @@
 
 namespace tessola {
 
-// The rows have the spacing of the lattice of the two-dimensional tube along both walls and the
-// state of its low-pressure side.
+// The rows have the spacing of the lattice of the two-dimensional tube of the configuration's
+// resolution along both walls (nx intervals along wall_x, ny / 2 along wall_y) and the state of
+// its low-pressure side.
 namespace virtual_rows {
-inline constexpr int x_intervals = tube::nx;      // intervals along wall_x
-inline constexpr int y_intervals = tube::ny / 2;  // intervals along wall_y
+constexpr int x_intervals(int k) { return tube::columns(k); }
+constexpr int y_intervals(int k) { return tube::rows(k) / 2; }
 inline constexpr RowState state{tube::rho_right, tube::p_right, tube::u_right, -1};
 }  // namespace virtual_rows
 
 // Lays the rows at half the particle spacing, half a spacing outside the walls, in the slots
-// after the real particles: the top and bottom rows (643 each, corners included), then the left
-// and right columns (21 each). Returns their number.
+// after the real particles: the top and bottom rows (643 each at the delivered resolution,
+// corners included), then the left and right columns (21 each). Returns their number.
 template <Config C>
 int build_virtual_rows(int ntotal, ParticleState<C.dim>& s) {
   using tube::wall_x;
   using tube::wall_y;
-  const double dx = wall_x / virtual_rows::x_intervals;
-  const double dy = wall_y / virtual_rows::y_intervals;
+  constexpr int x_intervals = virtual_rows::x_intervals(C.resolution);
+  constexpr int y_intervals = virtual_rows::y_intervals(C.resolution);
+  static_assert(y_intervals >= 1, "virtual particles need at least two rows of particles in the tube");
+  const double dx = wall_x / x_intervals;
+  const double dy = wall_y / y_intervals;
   const double half = dx * 0.5;  // half a spacing along x: the offset of the rows and columns
   int count = 0;
-  constexpr int along_x = 4 * virtual_rows::x_intervals + 3;
-  constexpr int along_y = 4 * virtual_rows::y_intervals + 1;
+  constexpr int along_x = 4 * x_intervals + 3;
+  constexpr int along_y = 4 * y_intervals + 1;
   for (int k = 1; k <= along_x; ++k) {
     place_at_rest(s, ntotal, count, ((k - 1) * dx * 0.5 - wall_x) - half, wall_y + half);
   }
@@ -70,7 +74,7 @@ int load_virtual_rows(int ntotal, ParticleState<C.dim>& s) {
     fatal(" >>> ERROR <<< : file " + dir + "xv_vp.txt, line " + std::to_string(xv.line_number()) +
           ": the number of virtual particles " + std::to_string(count) + " is negative");
   }
-  if (count > 0) require_boundary_slot(s.x, static_cast<long long>(ntotal) + count);
+  if (count > 0) require_boundary_slot(s.x, ntotal, static_cast<long long>(ntotal) + count);
   for (int j = 1; j <= count; ++j) read_particle_lines(xv, state, other, "a slot number", s, ntotal + j);
   return count;
 }

@@ -10,6 +10,7 @@
 #include "solver/driver/particle_files.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/driver/tube.hpp"
+#include "solver/support/capacity.hpp"
 #include "solver/support/console.hpp"
 #include "solver/support/fatal.hpp"
 #include "solver/support/free_format.hpp"
@@ -26,13 +27,25 @@ void set_side_state(ParticleState<Dim>& s, int k, bool left) {
   s.u(k) = left ? tube::u_left : tube::u_right;
 }
 
-// One-dimensional tube: 640 particles at spacing s/4 left of 0 and 160 at spacing s right of
-// it, equal masses, so the density ratio between the sides is 4.
+// Stops the program before a generated tube of `count` real particles would outgrow the
+// particle arrays.
+template <int Dim>
+void require_tube_capacity(const ParticleState<Dim>& s, int count) {
+  if (count > s.x.capacity()) {
+    fatal(" >>> ERROR <<< : index " + std::to_string(count) + " lies outside array x (capacity " +
+          std::to_string(s.x.capacity()) + ")" +
+          capacity_lines("too many particles for the arrays", count, "real particles in the tube", "maxn",
+                         s.x.capacity()));
+  }
+}
+
+// One-dimensional tube at the resolution k (tube.hpp): 320 k particles at spacing s/4 left of 0
+// and 80 k at spacing s right of it, equal masses, so the density ratio between the sides is 4.
 template <Config C>
 void shock_tube(ParticleState<C.dim>& s, int& ntotal) {
-  constexpr int k = 2;  // resolution factor
-  ntotal = 400 * k;
-  s.x.require(ntotal);
+  constexpr int k = C.resolution;
+  ntotal = tube::particles_1d(k);
+  require_tube_capacity(s, ntotal);
   const double spacing = tube::length_1d / (80 * k);
   for (int i = 1; i <= ntotal; ++i) {
     s.mass(i) = 1.0 / (400 * k);
@@ -43,22 +56,24 @@ void shock_tube(ParticleState<C.dim>& s, int& ntotal) {
       s.vx(d, i) = 0;
     }
   }
-  for (int i = 1; i <= 320 * k; ++i) s.x(1, i) = (spacing * 0.25) * (i - 1) + (-tube::length_1d);
-  for (int i = 320 * k + 1; i <= ntotal; ++i) s.x(1, i) = spacing * (i - 320 * k);
+  const int left = tube::particles_left_1d(k);
+  for (int i = 1; i <= left; ++i) s.x(1, i) = (spacing * 0.25) * (i - 1) + (-tube::length_1d);
+  for (int i = left + 1; i <= ntotal; ++i) s.x(1, i) = spacing * (i - left);
   for (int i = 1; i <= ntotal; ++i) set_side_state(s, i, s.x(1, i) <= sp(1.0e-8f));
 }
 
-// Two-dimensional tube: a block of nx x ny particles on each side of x = 0 at the centres of
-// one square lattice of spacing length / nx; the density ratio comes from the masses.
+// Two-dimensional tube at the resolution k (tube.hpp): a block of nx x ny = 80 k x 5 k particles
+// on each side of x = 0 at the centres of one square lattice of spacing length / nx; the density
+// ratio comes from the masses.
 template <Config C>
 void shock_tube_2d(ParticleState<C.dim>& s, int& ntotal) {
   static_assert(C.dim >= 2, "the two-dimensional tube needs dim >= 2");
   using tube::length;
-  using tube::nx;
-  using tube::ny;
+  constexpr int nx = tube::columns(C.resolution);
+  constexpr int ny = tube::rows(C.resolution);
   const double dx = length / nx;
   const double height = ny * dx;
-  s.x.require(2 * nx * ny);
+  require_tube_capacity(s, 2 * nx * ny);
   for (int i = 1; i <= nx; ++i) {
     for (int j = 1; j <= ny; ++j) {
       const int k = (i - 1) * ny + j;
@@ -74,12 +89,13 @@ void shock_tube_2d(ParticleState<C.dim>& s, int& ntotal) {
     }
   }
   ntotal = nx * ny + nx * ny;
+  constexpr double mass_scale = tube::mass_scale_2d(C.resolution);
   for (int k = 1; k <= ntotal; ++k) {
     s.hsml(k) = dx;
     s.itype(k) = 1;
     for (int d = 1; d <= C.dim; ++d) s.vx(d, k) = 0;
     set_side_state(s, k, s.x(1, k) <= 0);
-    s.mass(k) = (s.rho(k) / sp(80068.9453125f)) * 0.5;
+    s.mass(k) = ((s.rho(k) / sp(80068.9453125f)) * 0.5) * mass_scale;
   }
 }
 
@@ -97,11 +113,14 @@ void load_particles(ParticleState<C.dim>& s, int& ntotal) {
   xv.begin_record();
   const int count = xv.next_int("the number of particles");
   xv.end_record();
-  if (count < 0 || count > C.maxn) {
+  if (count < 0 || count > C.particle_capacity()) {
     // The count is the first value of the file, on line 1 unless blank lines precede it.
     fatal(" >>> ERROR <<< : file " + dir + "f_xv.txt, line " + std::to_string(xv.line_number()) +
-          ": the number of particles " + std::to_string(count) + " lies outside 0.." + std::to_string(C.maxn) +
-          " (the capacity maxn)");
+          ": the number of particles " + std::to_string(count) + " lies outside 0.." +
+          std::to_string(C.particle_capacity()) + " (the capacity maxn)" +
+          (count > 0 ? capacity_lines("too many particles for the arrays", count, "particles in the file", "maxn",
+                                      C.particle_capacity())
+                     : std::string()));
   }
   ntotal = count;
   print(Line() << "      Total number of particles   " << ntotal);

@@ -39,17 +39,25 @@ enum class ForceForm { density_product = 1, density_squared = 2 };
 // The smoothing-length update rule (hsml.hpp).
 enum class HUpdate { none = 0, volume = 1, divergence = 2, two_state = 3 };
 
+// How far from a wall ghost_part mirrors a particle (ghost_part.hpp): own_h within three of the
+// particle's own smoothing lengths; search_h as far as the pair search can reach across the wall,
+// so that every pair of a particle and a mirror image that the search forms has its image;
+// by_resolution: own_h at the delivered resolution, search_h at every other.
+enum class GhostBand { by_resolution = 0, own_h = 1, search_h = 2 };
+
 // Widens a single-precision literal to double. The solver's coefficients and physical constants
 // are single-precision numbers used in double arithmetic (0.8 is 0.800000011920928955078125).
 constexpr double sp(float value) { return static_cast<double>(value); }
 
 struct Config {
-  //! capacity of every per-particle array: real plus boundary particles
-  int maxn = 12000;
+  //! capacity of every per-particle array, real plus boundary particles; 0: follows the tube
+  //! (particle_capacity: 12000 at the delivered resolution)
+  int maxn = 0;
   //! number of spatial dimensions (1, 2 or 3)
   int dim = 2;
-  //! capacity of the interaction-pair list
-  int max_interaction = 1200000;
+  //! capacity of the interaction-pair list; 0: follows the tube (pair_capacity: 1200000 at the
+  //! delivered resolution)
+  int max_interaction = 0;
   //! threads of the pair search, the pair loops and the particle loops: 1 runs on one thread; 0
   //! takes every core that OpenMP offers (OMP_NUM_THREADS limits it). Every file and console line
   //! is the same, byte for byte, whatever the number.
@@ -57,6 +65,12 @@ struct Config {
 
   //! problem set-up: one_d (shock_tube, dt 0.0025, ../data1/) or two_d (shock_tube_2d, dt 0.0005, ../data2/)
   TubeSetup tube_setup = TubeSetup::two_d;
+  //! resolution factor k of the generated tube: 400 k particles in one dimension, 80 k x 5 k on
+  //! each side in two (tube.hpp); 2 is the delivered tube
+  int resolution = 2;
+  //! time step; 0: follows the set-up and the resolution (dt(): 0.0025 or 0.0005 at k = 2, in
+  //! proportion to the particle spacing at other k)
+  double time_step = 0;
   //! read the initial particles from the result files of an earlier run
   bool load_initial_state = false;
   //! pair search: direct_find (1), link_list (2) or tree_search (3, the same algorithm as 2)
@@ -113,11 +127,59 @@ struct Config {
   bool ghost_wall_rows = false;
   //! ghost_part's own switches: reverse the x-velocity of every ghost
   bool ghost_reverse_vx = false;
+  //! ghost_part's band along the walls: own_h (1), search_h (2), or by_resolution (0): own_h at
+  //! the delivered resolution, search_h at every other (ghost_band_rule)
+  GhostBand ghost_band = GhostBand::by_resolution;
+
+  //! the resolution of the delivered tubes
+  static constexpr int delivered_resolution = 2;
+  //! the capacities of the delivered tubes
+  static constexpr int delivered_maxn = 12000;
+  static constexpr int delivered_max_interaction = 1200000;
 
   //! radius of the kernel support in smoothing lengths; follows from kernel_type
   constexpr int support_scale() const { return kernel_type == KernelType::cubic_spline ? 2 : 3; }
-  //! time step of the set-up (single-precision values widened to double)
-  constexpr double dt() const { return tube_setup == TubeSetup::one_d ? sp(0.0025f) : sp(0.0005f); }
+  //! time step: time_step when it is set; otherwise the set-up's (single-precision values widened
+  //! to double) scaled with the particle spacing, by exactly 1 at the delivered resolution
+  constexpr double dt() const {
+    if (time_step != 0) return time_step;
+    const double delivered_dt = tube_setup == TubeSetup::one_d ? sp(0.0025f) : sp(0.0005f);
+    return delivered_dt * (static_cast<double>(delivered_resolution) / resolution);
+  }
+  //! the number of steps of dt that reaches `time`: the nearest whole number when the quotient
+  //! lies within a millionth of it (the time steps are rounded single-precision values, 400
+  //! steps of 0.0005 reach 0.2000000095), otherwise the next one up
+  constexpr int steps_to(double time) const {
+    const double q = time / dt();
+    const long long nearest = static_cast<long long>(q + 0.5);
+    const double off = q - static_cast<double>(nearest);
+    if (off <= 1e-6 * q && -off <= 1e-6 * q) return static_cast<int>(nearest);
+    const long long below = static_cast<long long>(q);
+    return static_cast<int>(static_cast<double>(below) < q ? below + 1 : below);
+  }
+  //! a capacity of the delivered tube scaled with the real particles of this one: in proportion
+  //! to k in one dimension and to k^2 in two, rounded up; exactly the delivered value at k = 2
+  constexpr long long follows_particles(long long delivered_capacity) const {
+    const long long k = resolution;
+    const long long k2 = delivered_resolution;
+    if (tube_setup == TubeSetup::one_d) return (delivered_capacity * k + k2 - 1) / k2;
+    return (delivered_capacity * k * k + k2 * k2 - 1) / (k2 * k2);
+  }
+  //! capacity of every per-particle array: maxn, or when 0 the delivered 12000 scaled with the
+  //! real particles. Every array of particles is made with this count.
+  constexpr int particle_capacity() const {
+    return maxn != 0 ? maxn : static_cast<int>(follows_particles(delivered_maxn));
+  }
+  //! capacity of the interaction-pair list: max_interaction, or when 0 the delivered 1200000
+  //! scaled with the real particles
+  constexpr int pair_capacity() const {
+    return max_interaction != 0 ? max_interaction : static_cast<int>(follows_particles(delivered_max_interaction));
+  }
+  //! the ghost band in force: ghost_band, with by_resolution resolved by the resolution
+  constexpr GhostBand ghost_band_rule() const {
+    if (ghost_band != GhostBand::by_resolution) return ghost_band;
+    return resolution == delivered_resolution ? GhostBand::own_h : GhostBand::search_h;
+  }
   //! directory of the particle files, relative to the working directory
   constexpr std::string_view data_dir() const {
     return tube_setup == TubeSetup::one_d ? "../data1/" : "../data2/";
@@ -133,9 +195,19 @@ inline constexpr Config delivered{};
 template <Config C>
 constexpr void check_config() {
   static_assert(C.dim >= 1 && C.dim <= 3, "dim must be 1, 2 or 3");
-  static_assert(C.maxn >= 1 && C.max_interaction >= 1, "capacities must be positive");
+  static_assert(C.resolution >= 1, "resolution must be at least 1");
+  static_assert(C.resolution <= 1000, "resolution above 1000: the particle count would not fit a 32-bit count");
+  static_assert(C.time_step >= 0, "time_step must be positive, or 0 to follow the set-up and the resolution");
   static_assert(C.threads >= 0 && C.threads <= max_threads,
                 "threads must be 0 (every core) or a count from 1 to 256");
+  static_assert(C.maxn >= 0 && C.max_interaction >= 0, "capacities must be positive, or 0 to follow the tube");
+  static_assert(C.max_interaction != 0 || C.follows_particles(Config::delivered_max_interaction) <= 2147483647,
+                "at this resolution the pair list that follows the tube exceeds a 32-bit count: set max_interaction");
+  static_assert(C.maxn != 0 || C.follows_particles(Config::delivered_maxn) <= 2147483647,
+                "at this resolution the particle arrays that follow the tube exceed a 32-bit count: set maxn");
+  static_assert(C.ghost_band == GhostBand::by_resolution || C.ghost_band == GhostBand::own_h ||
+                    C.ghost_band == GhostBand::search_h,
+                "ghost_band must be by_resolution, own_h or search_h (0, 1 or 2)");
   static_assert(C.kernel_type == KernelType::cubic_spline || C.kernel_type == KernelType::gaussian ||
                     C.kernel_type == KernelType::quintic_spline,
                 "kernel_type must be cubic_spline, gaussian or quintic_spline (1, 2 or 3): the pair searches "
@@ -156,7 +228,7 @@ constexpr void check_config() {
   static_assert(!C.conservation_log || C.conservation_log_rows >= 2,
                 "the conservation log keeps at least two rows: the initial one and the latest");
   static_assert(C.snapshot_interval >= 0, "snapshot_interval must be 0 (no snapshots) or positive");
-  static_assert(C.monitored_particle >= 1 && C.monitored_particle <= C.maxn,
+  static_assert(C.monitored_particle >= 1 && C.monitored_particle <= C.particle_capacity(),
                 "the monitored particle must lie inside the particle arrays");
 }
 
@@ -182,6 +254,7 @@ constexpr Config make_build_config() {
   using enum PairSearch;
   using enum ForceForm;
   using enum HUpdate;
+  using enum GhostBand;
 #ifdef TESSOLA_PARAM
   TESSOLA_PARAM;
 #endif

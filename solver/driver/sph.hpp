@@ -12,6 +12,7 @@
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/driver/time_integration.hpp"
+#include "solver/driver/time_step.hpp"
 #include "solver/driver/time_print.hpp"
 #include "solver/support/console.hpp"
 #include "solver/support/fatal.hpp"
@@ -29,10 +30,11 @@ int sph(std::FILE* in) {
   const double dt = C.dt();
 
   // All storage of the run, allocated once.
-  auto s = std::make_unique<ParticleState<C.dim>>(C.maxn);
-  auto integ = std::make_unique<Integrator<C.dim>>(C.maxn, C.max_interaction, threads_of(C.threads));
+  auto s = std::make_unique<ParticleState<C.dim>>(C.particle_capacity());
+  auto integ = std::make_unique<Integrator<C.dim>>(C.particle_capacity(), C.pair_capacity(), threads_of(C.threads));
   int ntotal = 0;
   input<C>(*s, ntotal);
+  check_time_step<C>(*s, ntotal, dt);
   ConservationLog log = make_conservation_log<C>();
   record_initial_state<C>(*s, ntotal, log);
 

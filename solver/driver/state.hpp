@@ -82,12 +82,12 @@ struct PairList {
 
 template <Config C>
 ParticleState<C.dim> make_state() {
-  return ParticleState<C.dim>(C.maxn);
+  return ParticleState<C.dim>(C.particle_capacity());
 }
 
 template <Config C>
 PairList<C.dim> make_pair_list() {
-  return PairList<C.dim>(C.max_interaction, C.maxn, threads_of(C.threads));
+  return PairList<C.dim>(C.pair_capacity(), C.particle_capacity(), threads_of(C.threads));
 }
 
 }  // namespace tessola

@@ -40,7 +40,7 @@ struct Integrator {
 
 template <Config C>
 Integrator<C.dim> make_integrator() {
-  return Integrator<C.dim>(C.maxn, C.max_interaction, threads_of(C.threads));
+  return Integrator<C.dim>(C.particle_capacity(), C.pair_capacity(), threads_of(C.threads));
 }
 
 // The records of the state before the first step: the snapshot of step 0 and the conservation

@@ -28,6 +28,20 @@ inline void p_art_water(double rho, double& p, double& c) {
   p = (c * c) * rho;
 }
 
+// The adiabatic sound speed of a particle of material `material` (1 gas, 2 water): of the gas
+// sqrt(gamma p / rho) = sqrt(gamma (gamma - 1) u), larger by sqrt(gamma) than the sound speed of
+// p_gas; of the water its fixed sound speed; 0 for any other material. The speed at which
+// pressure waves cross the particles, which limits the time step.
+inline double adiabatic_sound_speed(int material, double rho, double u) {
+  constexpr double gamma = sp(1.4f);
+  double p = 0.0, c = 0.0;
+  switch (material) {
+    case 1: p_gas(rho, u, p, c); return std::sqrt(gamma) * c;
+    case 2: p_art_water(rho, p, c); return c;
+    default: return 0.0;
+  }
+}
+
 // Pressure (in the state) and sound speed c of particles 1..n, real and boundary alike, from their
 // density and internal energy. The sign of the type marks boundary particles; its magnitude is
 // the material: 1 gas, 2 water. A particle of any other material keeps its previous pressure and

@@ -17,7 +17,7 @@ namespace tessola {
 // r is below support_scale times the mean smoothing length (hsml(i) + hsml(j)) · 0.5. The test
 // is strict and is made on r itself, not on its square. Pairs are stored in lexicographic order
 // of (i, j), with the kernel evaluated at the mean smoothing length; dx = x(i) − x(j).
-// countiac(i) counts the pairs of particle i. The list holds max_interaction pairs; one more
+// countiac(i) counts the pairs of particle i. The list holds pair_capacity() pairs; one more
 // accepted pair stops the program.
 template <Config C>
 void find_direct_pairs(int n, const Arr<double>& hsml, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs) {

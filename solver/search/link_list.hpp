@@ -37,6 +37,7 @@
 #include "solver/search/pair_append.hpp"
 #include "solver/search/pair_chunks.hpp"
 #include "solver/search/pair_statistics.hpp"
+#include "solver/search/search_reach.hpp"
 #include "solver/support/array.hpp"
 #include "solver/support/fatal.hpp"
 
@@ -459,7 +460,7 @@ void find_pairs_threaded(int n, double h1, double cut, const Arr2<double, C.dim>
     begin[t] = total;
     total += g.found_count[t];
   }
-  const int niac = static_cast<int>(std::min<long long>(total, C.max_interaction));
+  const int niac = static_cast<int>(std::min<long long>(total, C.pair_capacity()));
 
   // 3. The pairs with their kernel values, each range at its place.
   parallel_parts(threads, [&](int t) {
@@ -490,7 +491,7 @@ void find_pairs_threaded(int n, double h1, double cut, const Arr2<double, C.dim>
 
 // Builds the pair list of particles 1..n with the background grid (see the top of this file):
 // the search behind link_list and tree_search. Only hsml(1) is read. The grid storage g is the
-// caller's. The list holds max_interaction pairs; one more accepted pair stops the program.
+// caller's. The list holds pair_capacity() pairs; one more accepted pair stops the program.
 template <Config C>
 void find_grid_pairs(int n, const Arr<double>& hsml, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
                      SearchGrid<C.dim>& g) {
@@ -501,7 +502,7 @@ void find_grid_pairs(int n, const Arr<double>& hsml, const Arr2<double, C.dim>& 
     pairs.countiac.require(n);
     g.celldata.require(n);
   }
-  const double h1 = hsml(1);
+  const double h1 = grid_smoothing_length(hsml);
   double lo[C.dim], hi[C.dim];
   sort_into_grid<C>(n, h1, x, pairs, g, lo, hi);
 

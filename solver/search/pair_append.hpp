@@ -2,9 +2,12 @@
 // and the append of the pair to the list.
 #pragma once
 
+#include <string>
+
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/support/array.hpp"
+#include "solver/support/capacity.hpp"
 #include "solver/support/fatal.hpp"
 
 namespace tessola {
@@ -36,14 +39,16 @@ inline void store_pair(PairList<C.dim>& pairs, int k, int i, int j, KernelEvalua
 
 // Appends pair (i, j) as pair niac + 1 of the list: counts it for both particles in countiac
 // (the zero-based storage of pairs.countiac) and stores the kernel value and gradient that
-// evaluate(w, dwdx) computes. A list that already holds max_interaction pairs stops the program
-// with `overflow`, after pairs.niac has been set so that the pairs before it stay readable.
+// evaluate(w, dwdx) computes. A list that already holds pair_capacity() pairs stops the program
+// with `overflow` and the figures (capacity.hpp), after pairs.niac has been set so that the pairs
+// before it stay readable.
 template <Config C, class KernelEvaluation>
 inline void append_pair(PairList<C.dim>& pairs, int& niac, int* countiac, int i, int j, const char* overflow,
                         KernelEvaluation&& evaluate) {
-  if (niac == C.max_interaction) {
+  if (niac == C.pair_capacity()) {
     pairs.niac = niac;
-    fatal(overflow);
+    fatal(std::string(overflow) + capacity_lines("too many interactions", static_cast<long long>(niac) + 1,
+                                                 "pairs found", "max_interaction", C.pair_capacity()));
   }
   niac = niac + 1;
   countiac[i - 1] += 1;

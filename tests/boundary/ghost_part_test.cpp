@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <random>
+#include <set>
 #include <string>
 
 #include "solver/driver/input.hpp"
 #include "support/test_support.hpp"
+#include "support/variant.hpp"
 
 namespace tessola {
 namespace {
@@ -106,6 +110,95 @@ TEST(GhostPart, WideBandGivesTopAndBottomOrSixGhosts) {
   EXPECT_EQ(s.x(2, 4), wy + wy);     // top mirror
   EXPECT_EQ(s.x(1, 5), -(wx + wx) - -0.395);  // left mirror of particle 2, twice among six
   EXPECT_EQ(s.x(1, 8), s.x(1, 5));
+}
+
+// The band and the pair search. Near the left wall and its corners, particles whose smoothing
+// lengths vary about that of particle 1 (rule 2 shrinks them in compressed gas, grows them in
+// expanding gas). For every real particle i and every mirror image of a real particle j that the
+// search would pair with i (closer than support_scale hsml(1) with the grid searches,
+// support_scale (hsml(i) + hsml(j)) / 2 with the direct search), the search_h band has built the
+// image; the own_h band has not built all of them: those are the pairs through which the wall
+// leaks.
+template <Config C>
+int images_missing(const ParticleState<2>& s, int ntotal, int nvirt) {
+  std::set<std::pair<double, double>> ghosts;
+  for (int k = ntotal + 1; k <= ntotal + nvirt; ++k) ghosts.insert({s.x(1, k), s.x(2, k)});
+  const double xl = -(wx + wx), xr = wx + wx, yb = -(wy + wy), yt = wy + wy;
+  int missing = 0;
+  for (int j = 1; j <= ntotal; ++j) {
+    const double x1 = s.x(1, j), x2 = s.x(2, j);
+    const std::pair<double, double> images[] = {{xl - x1, x2}, {xr - x1, x2}, {x1, yb - x2}, {x1, yt - x2},
+                                                {xl - x1, yb - x2}, {xr - x1, yb - x2}, {xl - x1, yt - x2},
+                                                {xr - x1, yt - x2}};
+    for (const auto& image : images) {
+      for (int i = 1; i <= ntotal; ++i) {
+        const double h = C.pair_search == PairSearch::direct_find ? (s.hsml(i) + s.hsml(j)) * 0.5 : s.hsml(1);
+        const double r = std::hypot(s.x(1, i) - image.first, s.x(2, i) - image.second);
+        if (r < C.support_scale() * h && !ghosts.count(image)) {
+          ++missing;
+          break;
+        }
+      }
+    }
+  }
+  return missing;
+}
+
+TEST(GhostPart, TheSearchBandBuildsEveryImageTheSearchPairs) {
+  constexpr Config own = testing::variant([](Config& c) { c.ghost_band = GhostBand::own_h; });
+  constexpr Config grid = testing::variant([](Config& c) { c.ghost_band = GhostBand::search_h; });
+  constexpr Config direct = testing::variant([](Config& c) {
+    c.ghost_band = GhostBand::search_h;
+    c.pair_search = PairSearch::direct_find;
+  });
+  constexpr Config own_direct = testing::variant([](Config& c) {
+    c.ghost_band = GhostBand::own_h;
+    c.pair_search = PairSearch::direct_find;
+  });
+  auto s = make_state<delivered>();
+  const int ntotal = 300;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> along(-wx, -wx + 0.02), across(-wy, wy), scale(0.6, 1.4);
+  for (int i = 1; i <= ntotal; ++i) {
+    s.x(1, i) = along(random);
+    s.x(2, i) = across(random);
+    s.hsml(i) = i == 1 ? 0.0025 : 0.0025 * scale(random);
+  }
+  const int own_ghosts = build_ghosts<own>(ntotal, s);
+  EXPECT_GT(images_missing<own>(s, ntotal, own_ghosts), 0);
+  std::set<std::pair<double, double>> own_images;
+  for (int k = ntotal + 1; k <= ntotal + own_ghosts; ++k) own_images.insert({s.x(1, k), s.x(2, k)});
+
+  const int grid_ghosts = build_ghosts<grid>(ntotal, s);
+  EXPECT_EQ(images_missing<grid>(s, ntotal, grid_ghosts), 0);
+  // The wider band keeps every ghost of the particle's own band.
+  std::set<std::pair<double, double>> grid_images;
+  for (int k = ntotal + 1; k <= ntotal + grid_ghosts; ++k) grid_images.insert({s.x(1, k), s.x(2, k)});
+  EXPECT_TRUE(std::includes(grid_images.begin(), grid_images.end(), own_images.begin(), own_images.end()));
+  EXPECT_GT(grid_ghosts, own_ghosts);
+
+  EXPECT_GT(images_missing<own_direct>(s, ntotal, build_ghosts<own_direct>(ntotal, s)), 0);
+  EXPECT_EQ(images_missing<direct>(s, ntotal, build_ghosts<direct>(ntotal, s)), 0);
+}
+
+// The delivered tube keeps the particle's own band; every other resolution takes the search's.
+TEST(GhostPart, TheBandFollowsTheResolutionUnlessSet) {
+  auto s = make_state<delivered>();
+  s.x(1, 1) = 0.0;
+  s.x(2, 1) = 0.0;
+  s.hsml(1) = 0.0025;
+  s.x(1, 2) = 0.1;
+  s.x(2, 2) = -wy + 0.007;  // beyond 3 x its own 0.002, within 3 x hsml(1) = 0.0075 of the wall
+  s.hsml(2) = 0.002;
+  constexpr Config finer = testing::variant([](Config& c) { c.resolution = 4; });
+  constexpr Config finer_own = testing::variant([](Config& c) {
+    c.resolution = 4;
+    c.ghost_band = GhostBand::own_h;
+  });
+  EXPECT_EQ(build_ghosts<delivered>(2, s), 0);
+  EXPECT_EQ(build_ghosts<finer_own>(2, s), 0);
+  EXPECT_EQ(build_ghosts<finer>(2, s), 1);
+  EXPECT_EQ(s.x(2, 3), -(wy + wy) - (-wy + 0.007));
 }
 
 // The boundary routine writes the ghosts to the three files: slot numbers, the pressure the slot
@@ -229,7 +322,9 @@ TEST(GhostPart, CapacityStopsBeforeWritingPastTheArrays) {
   s.hsml(1) = 0.0025;
   int nvirt = 0;
   EXPECT_EQ(fatal_message([&] { ghost_part<small>(1, 1, nvirt, s); }),
-            " >>> ERROR <<< : too many boundary particles: slot 4 lies outside array x (capacity maxn = 3)");
+            " >>> ERROR <<< : too many boundary particles: slot 4 lies outside array x (capacity maxn = 3)\n"
+            "    too many particles for the arrays: 4 particles (1 real, 3 boundary), capacity maxn = 3\n"
+            "    raise it with the build item maxn=8 (make PARAM=\"maxn=8\")");
   EXPECT_FALSE(std::filesystem::exists(dir.data("2", "xv_vp.txt")));
 }
 

@@ -111,9 +111,14 @@ TEST(VirtPart, BadBoundaryFilesStop) {
        "\"NaN\""},
       {"-4\n", "", "", " >>> ERROR <<< : file ../data2/xv_vp.txt, line 1: the number of virtual particles -4 is negative"},
       {"11990\n", "", "",
-       " >>> ERROR <<< : too many boundary particles: slot 15190 lies outside array x (capacity maxn = 12000)"},
+       " >>> ERROR <<< : too many boundary particles: slot 15190 lies outside array x (capacity maxn = 12000)\n"
+       "    too many particles for the arrays: 15,190 particles (3,200 real, 11,990 boundary), capacity maxn = 12,000\n"
+       "    raise it with the build item maxn=30380 (make PARAM=\"maxn=30380\")"},
       {"2147483647\n", "", "",
-       " >>> ERROR <<< : too many boundary particles: slot 2147486847 lies outside array x (capacity maxn = 12000)"},
+       " >>> ERROR <<< : too many boundary particles: slot 2147486847 lies outside array x (capacity maxn = 12000)\n"
+       "    too many particles for the arrays: 2,147,486,847 particles (3,200 real, 2,147,483,647 boundary), capacity "
+       "maxn = 12,000\n"
+       "    raise it with the build item maxn=4294973694 (make PARAM=\"maxn=4294973694\")"},
   };
   for (const auto& c : cases) {
     RunDirectory dir;

@@ -58,7 +58,9 @@ TEST(BadInput, CountAfterBlankLinesIsReportedOnItsLine) {
   int ntotal = 0;
   EXPECT_EQ(fatal_message([&] { load_particles<loading>(s, ntotal); }),
             " >>> ERROR <<< : file ../data2/f_xv.txt, line 3: the number of particles 65 lies outside 0..64 (the "
-            "capacity maxn)");
+            "capacity maxn)\n"
+            "    too many particles for the arrays: 65 particles in the file, capacity maxn = 64\n"
+            "    raise it with the build item maxn=130 (make PARAM=\"maxn=130\")");
 }
 
 }  // namespace

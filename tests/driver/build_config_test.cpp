@@ -4,6 +4,7 @@
 // name.
 #include <gtest/gtest.h>
 
+#include "solver/driver/config_items.hpp"
 #include "solver/driver/param.hpp"
 
 namespace tessola {
@@ -26,6 +27,10 @@ TEST(BuildConfig, ItemsChangeTheDeliveredRecord) {
   EXPECT_EQ(c.support_scale(), 2);
   EXPECT_EQ(c.dt(), double(0.0025f));
   EXPECT_EQ(c.data_dir(), "../data1/");
+  // tessola_config names the record by the items that make it, in the order of the record.
+  EXPECT_EQ(changed_items(c),
+            "dim=1 tube_setup=one_d pair_search=link_list kernel_type=cubic_spline h_update=none ghost_particles=false");
+  EXPECT_EQ(changed_items(delivered), "");
 }
 
 }  // namespace

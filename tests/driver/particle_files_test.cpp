@@ -260,7 +260,9 @@ TEST(Loading, BadFilesStopWithAClearMessage) {
       {"-1 2 0\n", state_ok, other_ok,
        "file ../data2/f_xv.txt, line 1: the number of particles -1 lies outside 0..12000 (the capacity maxn)"},
       {"12001 2 0\n", state_ok, other_ok,
-       "file ../data2/f_xv.txt, line 1: the number of particles 12001 lies outside 0..12000 (the capacity maxn)"},
+       "file ../data2/f_xv.txt, line 1: the number of particles 12001 lies outside 0..12000 (the capacity maxn)\n"
+       "    too many particles for the arrays: 12,001 particles in the file, capacity maxn = 12,000\n"
+       "    raise it with the build item maxn=24002 (make PARAM=\"maxn=24002\")"},
       {"abc\n", state_ok, other_ok,
        "file ../data2/f_xv.txt, line 1, column 1: expected the number of particles (an integer), found \"abc\""},
       // short lines: a value missing, a blank line in place of a particle
@@ -316,7 +318,9 @@ TEST(Capacity, AGeneratorNeverWritesPastTheArrays) {
   auto s = make_state<small>();
   int ntotal = 0;
   EXPECT_EQ(fatal_message([&] { shock_tube_2d<small>(s, ntotal); }),
-            " >>> ERROR <<< : index 3200 lies outside array x (capacity 100)");
+            " >>> ERROR <<< : index 3200 lies outside array x (capacity 100)\n"
+            "    too many particles for the arrays: 3,200 real particles in the tube, capacity maxn = 100\n"
+            "    raise it with the build item maxn=6400 (make PARAM=\"maxn=6400\")");
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ void expect_the_leap_frog_energy_change(int steps, double tolerance) {
     }
     return sum;
   };
-  Arr2<double, C.dim> previous("previous", C.maxn);
+  Arr2<double, C.dim> previous("previous", C.particle_capacity());
   double first = 0, last = 0, changes = 0;
   for (int n = 1; n <= steps; ++n) {
     sim.run(1);

@@ -34,8 +34,8 @@ Totals totals(const ParticleState<2>& s, int ntotal) {
 
 TEST(DeliveredRun, FourHundredStepsConserveMassAndEnergy) {
   RunDirectory dir;
-  auto s = std::make_unique<ParticleState<2>>(delivered.maxn);
-  auto integ = std::make_unique<Integrator<2>>(delivered.maxn, delivered.max_interaction);
+  auto s = std::make_unique<ParticleState<2>>(delivered.particle_capacity());
+  auto integ = std::make_unique<Integrator<2>>(delivered.particle_capacity(), delivered.pair_capacity());
   int ntotal = 0;
   {
     ConsoleCapture quiet;

@@ -89,17 +89,16 @@ TEST(Threads, DeliveredRunIsTheSameOnEveryThreadCount) {
 // files written: the boundary files of the last step, the result files and the console.
 template <Config C>
 Output scaled_run() {
-  constexpr int k = 4;
   RunDirectory dir;
-  auto s = std::make_unique<ParticleState<C.dim>>(C.maxn);
-  auto integ = std::make_unique<Integrator<C.dim>>(C.maxn, C.max_interaction, threads_of(C.threads));
-  const int ntotal = testing::scaled_tube_2d<C>(*s, k);
+  auto s = std::make_unique<ParticleState<C.dim>>(C.particle_capacity());
+  auto integ = std::make_unique<Integrator<C.dim>>(C.particle_capacity(), C.pair_capacity(), threads_of(C.threads));
+  const int ntotal = testing::scaled_tube_2d<C>(*s);
   int step = 0;
   double time = 0;
   ConservationLog log = make_conservation_log<C>();
   ConsoleCapture console;
   record_initial_state<C>(*s, ntotal, log);
-  time_integration<C>(*s, ntotal, 20, testing::scaled_tube_dt(k), step, time, *integ, log);
+  time_integration<C>(*s, ntotal, 20, C.dt(), step, time, *integ, log);
   output<C>(*s, ntotal, time);
   return {files_in(dir.root() + "/data2"), console.text()};
 }

@@ -166,8 +166,11 @@ TEST(DirectFind, CapacityStopsAtTheFirstPairBeyondIt) {
   EXPECT_EQ(full.niac, 6);
 
   auto cut = make_pair_list<five>();
+  // The first line as it always was, then the figures and the member to raise.
   EXPECT_EQ(testing::fatal_message([&] { direct_find<five>(1, 4, s.hsml, s.x, cut); }),
-            " >>> ERROR <<< : Too many interactions");
+            " >>> ERROR <<< : Too many interactions\n"
+            "    too many interactions: 6 pairs found, capacity max_interaction = 5\n"
+            "    raise it with the build item max_interaction=12 (make PARAM=\"max_interaction=12\")");
   ASSERT_EQ(cut.niac, 5);
   const int want[5][2] = {{1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}};
   for (int k = 1; k <= 5; ++k) {

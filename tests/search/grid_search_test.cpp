@@ -44,7 +44,7 @@ void expect_same_as_walk(const ParticleState<C.dim>& s, int n,
                          oracle::Reach reach = oracle::Reach::as_written) {
   auto want = make_pair_list<C>();
   auto got = make_pair_list<C>();
-  SearchGrid<C.dim> grid_want(C.maxn), grid_got(C.maxn, threads_of(C.threads), C.max_interaction);
+  SearchGrid<C.dim> grid_want(C.particle_capacity()), grid_got(C.particle_capacity(), threads_of(C.threads), C.pair_capacity());
   std::string printed_want, printed_got;
   {
     ConsoleCapture cap;
@@ -98,7 +98,7 @@ TEST(GridSearch, UnequalSmoothingLengthsMatchTheWalkAndAreNotRead) {
   auto s = make_state<delivered_2d>();
   const int n = testing::delivered_state(s);
   auto equal = make_pair_list<delivered_2d>();
-  SearchGrid<2> grid(delivered_2d.maxn);
+  SearchGrid<2> grid(delivered_2d.particle_capacity());
   tree_search<delivered_2d>(1, n, s.hsml, s.x, equal, grid);
 
   std::mt19937_64 rng(7);
@@ -242,7 +242,7 @@ TEST(GridSearch, LargeSetsMatchTheWalkWithCellsOfTheCutOff) {
   {
     constexpr Config c = testing::scaled_tube_config(4);
     auto s = make_state<c>();
-    const int ntotal = testing::scaled_tube_2d<c>(s, 4);
+    const int ntotal = testing::scaled_tube_2d<c>(s);
     const int n = ntotal + build_ghosts<c>(ntotal, s);
     ASSERT_EQ(n, 12800 + 3996);
     expect_same_as_walk<c>(s, n);
@@ -260,7 +260,7 @@ TEST(GridSearch, AFarParticleDoesNotMultiplyTheCells) {
   s.x(2, n) = 9.9;
   s.hsml(n) = s.hsml(1);
   expect_same_as_walk<delivered_2d>(s, n);
-  SearchGrid<2> g(delivered_2d.maxn);
+  SearchGrid<2> g(delivered_2d.particle_capacity());
   auto p = make_pair_list<delivered_2d>();
   tree_search<delivered_2d>(1, n, s.hsml, s.x, p, g);
   EXPECT_LE(static_cast<long long>(g.nfine(1)) * g.nfine(2), search_detail::fine_cell_capacity(n));
@@ -286,7 +286,7 @@ TEST(GridSearch, ThreadedSearchMatchesTheWalk) {
   expect_same_as_walk<three>(s, n);
 
   auto p = make_pair_list<three>();
-  SearchGrid<2> g(three.maxn, 3, three.max_interaction);
+  SearchGrid<2> g(three.particle_capacity(), 3, three.pair_capacity());
   tree_search<three>(1, n, s.hsml, s.x, p, g);
   ASSERT_EQ(p.chunks.count, 3);
   EXPECT_EQ(p.chunks.first_pair[3], p.niac + 1);
@@ -304,7 +304,7 @@ TEST(GridSearch, ThreadedSearchMatchesTheWalk) {
   }();
   auto got = make_pair_list<full>();
   auto want = make_pair_list<full>();
-  SearchGrid<2> g2(full.maxn, 2, full.max_interaction), g1(full.maxn);
+  SearchGrid<2> g2(full.particle_capacity(), 2, full.pair_capacity()), g1(full.particle_capacity());
   EXPECT_EQ(fatal_message([&] { tree_search<full>(1, n, s.hsml, s.x, got, g2); }),
             " >>> Error <<< : too many interactions");
   EXPECT_EQ(fatal_message([&] { oracle::link_list<full>(1, n, s.hsml, s.x, want, g1); }),
@@ -324,7 +324,7 @@ TEST(GridSearch, LinkListAndTreeSearchAgree) {
   const int n = testing::delivered_state(s);
   auto a = make_pair_list<delivered_2d>();
   auto b = make_pair_list<delivered_2d>();
-  SearchGrid<2> ga(delivered_2d.maxn), gb(delivered_2d.maxn);
+  SearchGrid<2> ga(delivered_2d.particle_capacity()), gb(delivered_2d.particle_capacity());
   ConsoleCapture ca;
   link_list<delivered_2d>(40, n, s.hsml, s.x, a, ga);
   const std::string printed_a = ca.text();
@@ -342,7 +342,7 @@ TEST(GridSearch, ReusedStorageGivesTheResultOfFreshStorage) {
   auto small = make_state<c>();
   scatter<c>(small, 500, -9.0, 9.0, 0.3, 22);
 
-  SearchGrid<2> reused(c.maxn), fresh(c.maxn);
+  SearchGrid<2> reused(c.particle_capacity()), fresh(c.particle_capacity());
   auto a = make_pair_list<c>();
   auto b = make_pair_list<c>();
   tree_search<c>(1, 3000, big.hsml, big.x, a, reused);
@@ -361,7 +361,7 @@ TEST(GridSearch, ThreeCloseParticlesInOneCell) {
     s.hsml(i) = 0.5;
   }
   auto p = make_pair_list<c>();
-  SearchGrid<2> g(c.maxn);
+  SearchGrid<2> g(c.particle_capacity());
   tree_search<c>(1, 3, s.hsml, s.x, p, g);
   ASSERT_EQ(p.niac, 3);
   const std::pair<int, int> want[] = {{1, 3}, {1, 2}, {2, 3}};
@@ -380,7 +380,7 @@ TEST(GridSearch, TheFirstSmoothingLengthServesEveryPair) {
   s.x(1, 2) = -1.0, s.x(2, 2) = 1.0, s.hsml(2) = 0.5;  // cells 10 wide: cell 1
   s.x(1, 3) = 1.9, s.x(2, 3) = 1.0, s.hsml(3) = 0.5;   // cell 2
   auto p = make_pair_list<c>();
-  SearchGrid<2> g(c.maxn);
+  SearchGrid<2> g(c.particle_capacity());
   tree_search<c>(1, 3, s.hsml, s.x, p, g);
   ASSERT_EQ(p.niac, 1);
   EXPECT_EQ(p.pair_i(1), 2);
@@ -401,7 +401,7 @@ TEST(GridSearch, OneParticleHasNoPairButMustLieInTheRange) {
   auto s = make_state<c>();
   s.x(1, 1) = 10.0, s.x(2, 1) = -10.0, s.hsml(1) = 1.0;
   auto p = make_pair_list<c>();
-  SearchGrid<2> g(c.maxn);
+  SearchGrid<2> g(c.particle_capacity());
   ConsoleCapture cap;
   tree_search<c>(20, 1, s.hsml, s.x, p, g);
   EXPECT_EQ(p.niac, 0);
@@ -421,7 +421,7 @@ TEST(GridSearch, ParticleOutOfRangeStopsWithThreeLinesNamingTheDirection) {
   for (int i = 1; i <= 9; ++i) s.x(1, i) = 0.1 * i, s.x(2, i) = 0.0, s.hsml(i) = 0.1;
   s.x(1, 7) = 1.0, s.x(2, 7) = 10.5;
   auto p = make_pair_list<c>();
-  SearchGrid<2> g(c.maxn);
+  SearchGrid<2> g(c.particle_capacity());
   EXPECT_EQ(fatal_message([&] { tree_search<c>(1, 9, s.hsml, s.x, p, g); }),
             " >>> ERROR <<< : Particle out of range\n"
             "    Particle position: x( 7 2) = 10.5\n"
@@ -452,14 +452,16 @@ TEST(GridSearch, CapacityStopsAtTheFirstPairBeyondIt) {
   for (int i = 1; i <= 3; ++i) s.x(1, i) = 0.01 * i, s.x(2, i) = 0.0, s.hsml(i) = 0.1;
 
   auto full = make_pair_list<c3>();
-  SearchGrid<2> g(c3.maxn);
+  SearchGrid<2> g(c3.particle_capacity());
   tree_search<c3>(1, 3, s.hsml, s.x, full, g);
   EXPECT_EQ(full.niac, 3);
 
   auto got = make_pair_list<c2>();
   auto want = make_pair_list<c2>();
   EXPECT_EQ(fatal_message([&] { tree_search<c2>(1, 3, s.hsml, s.x, got, g); }),
-            " >>> Error <<< : too many interactions");
+            " >>> Error <<< : too many interactions\n"
+            "    too many interactions: 3 pairs found, capacity max_interaction = 2\n"
+            "    raise it with the build item max_interaction=6 (make PARAM=\"max_interaction=6\")");
   EXPECT_EQ(fatal_message([&] { oracle::link_list<c2>(1, 3, s.hsml, s.x, want, g); }),
             " >>> Error <<< : too many interactions");
   EXPECT_EQ(got.niac, 2);
@@ -481,7 +483,7 @@ TEST(GridSearch, CellsNarrowerThanTheCutOffLoseNoPair) {
   for (int k = 1; k <= n; ++k) s.hsml(k) = 0.1;
 
   auto got = make_pair_list<c>();
-  SearchGrid<1> g(c.maxn);
+  SearchGrid<1> g(c.particle_capacity());
   tree_search<c>(1, n, s.hsml, s.x, got, g);
   EXPECT_EQ(g.ghsmlx(1), 1);
   ASSERT_GE(got.niac, 1);
@@ -490,7 +492,7 @@ TEST(GridSearch, CellsNarrowerThanTheCutOffLoseNoPair) {
   expect_same_as_walk<c>(s, n, oracle::Reach::covering);
 
   auto literal = make_pair_list<c>();
-  SearchGrid<1> g2(c.maxn);
+  SearchGrid<1> g2(c.particle_capacity());
   oracle::link_list<c>(1, n, s.hsml, s.x, literal, g2);
   EXPECT_LT(literal.niac, got.niac);
   EXPECT_NE(literal.pair_j(1), 2);
@@ -506,7 +508,7 @@ TEST(GridSearch, DeliveredBoxAlreadyCoversTheCutOff) {
   const int n = testing::delivered_state(s);
   auto literal = make_pair_list<delivered_2d>();
   auto covering = make_pair_list<delivered_2d>();
-  SearchGrid<2> g(delivered_2d.maxn);
+  SearchGrid<2> g(delivered_2d.particle_capacity());
   oracle::link_list<delivered_2d>(1, n, s.hsml, s.x, literal, g);
   oracle::link_list<delivered_2d>(1, n, s.hsml, s.x, covering, g, oracle::Reach::covering);
   EXPECT_TRUE(same_pair_lists(covering, literal, n));
@@ -518,7 +520,7 @@ TEST(GridSearch, SamePairSetAsTheDirectSearch) {
   const int n = testing::delivered_state(s);
   auto grid_pairs = make_pair_list<delivered_2d>();
   auto direct = make_pair_list<delivered_2d>();
-  SearchGrid<2> g(delivered_2d.maxn);
+  SearchGrid<2> g(delivered_2d.particle_capacity());
   tree_search<delivered_2d>(1, n, s.hsml, s.x, grid_pairs, g);
   direct_find<delivered_2d>(1, n, s.hsml, s.x, direct);
   EXPECT_EQ(pair_set(grid_pairs), pair_set(direct));

@@ -36,7 +36,7 @@ void direct_find(int current_step, int n, const Arr<double>& hsml, const Arr2<do
       const double mhsml = (hsml(i) + hsml(j)) * 0.5;
       const double r = std::sqrt(driac);
       if (r < scale_k * mhsml) {
-        if (pairs.niac == C.max_interaction) fatal(" >>> ERROR <<< : Too many interactions");
+        if (pairs.niac == C.pair_capacity()) fatal(" >>> ERROR <<< : Too many interactions");
         pairs.niac = pairs.niac + 1;
         pairs.pair_i(pairs.niac) = i;
         pairs.pair_j(pairs.niac) = j;
@@ -102,7 +102,7 @@ void link_list(int current_step, int n, const Arr<double>& hsml, const Arr2<doub
             }
             const double r = std::sqrt(driac);
             if (r < scale_k * hsml(1)) {
-              if (pairs.niac == C.max_interaction) fatal(" >>> Error <<< : too many interactions");
+              if (pairs.niac == C.pair_capacity()) fatal(" >>> Error <<< : too many interactions");
               pairs.niac = pairs.niac + 1;
               pairs.pair_i(pairs.niac) = i;
               pairs.pair_j(pairs.niac) = j;

@@ -1,0 +1,64 @@
+// The derived values of a configuration, as "key=value" lines: what the tube of the record is
+// (set-up, dimensions, resolution, particles, spacing, smoothing length), how it is run (time
+// step, the steps that reach the comparison time, data directory), its capacities and ghost
+// band, the Courant number of its initial particles, and the build items that make the record
+// out of the delivered one. Scripts that build and run tessola read these lines from
+// tessola_config instead of deriving them again.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "solver/driver/config_items.hpp"
+#include "solver/driver/input.hpp"
+#include "solver/driver/param.hpp"
+#include "solver/driver/state.hpp"
+#include "solver/driver/time_step.hpp"
+#include "solver/driver/tube.hpp"
+
+namespace tessola {
+
+// The time at which the tubes are compared with the exact solution: no wave has reached an end
+// wall of the two-dimensional tube yet (the shock reaches x = 0.4 at t = 0.27).
+inline constexpr double comparison_time = 0.2;
+
+template <Config C>
+std::string config_report() {
+  check_config<C>();
+  std::string out;
+  auto item = [&out](std::string_view key, std::string_view value) {
+    out.append(key).append("=").append(value).append("\n");
+  };
+  item("setup", item_name(C.tube_setup));
+  item("dim", item_value(C.dim));
+  item("resolution", item_value(C.resolution));
+  item("load_initial_state", item_value(C.load_initial_state));
+  item("particles", item_value(tube::real_particles(C)));
+  item("spacing", item_value(tube::spacing(C)));
+  item("smoothing_length", item_value(tube::smoothing_length(C)));
+  item("dt", item_value(C.dt()));
+  item("end_time", item_value(comparison_time));
+  item("steps", item_value(C.steps_to(comparison_time)));
+  item("data_dir", C.data_dir());
+  item("maxn", item_value(C.particle_capacity()));
+  item("max_interaction", item_value(C.pair_capacity()));
+  item("ghost_band", item_name(C.ghost_band_rule()));
+
+  // The Courant number of the generated tube (also when the run loads a saved state instead).
+  auto s = std::make_unique<ParticleState<C.dim>>(C.particle_capacity());
+  int ntotal = 0;
+  if constexpr (C.tube_setup == TubeSetup::one_d) {
+    shock_tube<C>(*s, ntotal);
+  } else {
+    shock_tube_2d<C>(*s, ntotal);
+  }
+  const Courant courant = courant_number(*s, ntotal, C.dt());
+  item("cfl", short_number(courant.number));
+  item("cfl_limit", short_number(cfl_limit));
+  item("stable_dt", short_number(courant.stable_dt));
+  item("changes", changed_items(C));
+  return out;
+}
+
+}  // namespace tessola
