@@ -5,8 +5,10 @@ on 1 and 2 threads for a number of steps by build/bench/tessola_scaling, repeate
 repetition side by side. It prints the medians as a table: wall and CPU time per step and per
 particle-step (particles = real + boundary), the peak resident set and the bytes per particle,
 then the ratios that matter: cost per particle-step at each size against 2x, and the speed-up of
-two threads over one. The machine's load average is printed at the start and the end: timings
-taken while other work runs are noisy and make a second thread look worse than it is.
+two threads over one, beside the most that two threads can give on the machine: two one-thread
+runs started together, each slowed by what the two cores share. The machine's load average is
+printed at the start and the end: timings taken while other work runs are noisy and make a
+second thread look worse than it is.
 
     make build   # or: cmake --build build --target tessola_scaling
     /usr/bin/python3 tools/scaling_study.py [--steps 20] [--repeats 5] [--sizes 2,4,8,16] [--threads 1,2]
@@ -38,6 +40,20 @@ def run_case(exe, k, threads, steps):
     return {key: float(value) for key, value in items.items()}
 
 
+def run_pair(exe, k, steps):
+    """Two one-thread runs started together: what each core gives when both work, the most that
+    two threads of one run can get on this machine. The wall times of the two runs."""
+    env = dict(os.environ, OMP_NUM_THREADS="1")
+    both = [subprocess.Popen([exe, str(k), str(steps)], env=env, stdout=subprocess.PIPE, text=True) for _ in range(2)]
+    walls = []
+    for proc in both:
+        out, _ = proc.communicate()
+        if proc.returncode != 0:
+            sys.exit(f"tessola_scaling {k} {steps} (two at once) failed:\n{out}")
+        walls.append(float(dict(item.split("=", 1) for item in out.split())["wall"]))
+    return walls
+
+
 def run_program(exe, steps):
     root = tempfile.mkdtemp(prefix="tessola-study-")
     try:
@@ -64,7 +80,7 @@ def load():
 def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     p.add_argument("--build", default=os.path.join(ROOT, "build"), help="build directory (default build/)")
-    p.add_argument("--steps", type=int, default=20, help="time steps of every run (default 20)")
+    p.add_argument("--steps", type=int, default=40, help="time steps of every run (default 40)")
     p.add_argument("--repeats", type=int, default=5, help="repetitions; the medians are printed (default 5)")
     p.add_argument("--sizes", default="2,4,8,16", help="resolutions k (default 2,4,8,16)")
     p.add_argument("--threads", default="1,2", help="thread counts (default 1,2)")
@@ -82,13 +98,17 @@ def main():
     policy = os.environ.get("OMP_WAIT_POLICY", "unset (OpenMP's default)")
     print(f"start: {load()}; OMP_WAIT_POLICY {policy}", flush=True)
     results = {case: [] for case in cases}
+    pairs = {k: [] for k in sizes}
     programs = {}
     for r in range(a.repeats):
         for k, t in cases:
             results[(k, t)].append(run_case(exe, k, t, a.steps))
+        if 1 in thread_counts and max(thread_counts) > 1:
+            for k in sizes:
+                pairs[k] += run_pair(exe, k, a.steps)
         if a.reference:
             for name in a.reference:
-                programs.setdefault(name, []).append(run_program(name, a.program_steps))
+                programs.setdefault(name, []).append(run_program(os.path.abspath(name), a.program_steps))
         print(f"  repetition {r + 1} of {a.repeats} done", file=sys.stderr, flush=True)
     print(f"end:   {load()}\n")
 
@@ -135,6 +155,14 @@ def main():
                 best = min(run["wall"] for run in results[(k, t)])
                 print(f"speed-up of {t} threads over 1 at {LABEL.get(k)} (wall time): "
                       f"{med[(k, 1)]['wall'] / med[(k, t)]['wall']:.2f} (medians), {best_one / best:.2f} (best runs)")
+        # Two one-thread runs at once: each slows down by what the cores share (caches, memory,
+        # the host's scheduling); two threads of one run can at best do the same.
+        for k in sizes:
+            if pairs[k]:
+                alone = med[(k, 1)]["wall"]
+                together = statistics.median(pairs[k])
+                print(f"two one-thread runs at once at {LABEL.get(k)}: each takes {together / alone:.2f} of its time "
+                      f"alone, so two threads can be at most {2 * alone / together:.2f} times as fast here")
     if a.reference:
         print(f"\nThe program, delivered configuration, {a.program_steps} steps, medians of {a.repeats}:")
         base = None
