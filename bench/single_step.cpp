@@ -19,7 +19,7 @@ constexpr Config C = delivered;
 struct Tube {
   testing::RunDirectory dir;
   std::unique_ptr<ParticleState<2>> s = std::make_unique<ParticleState<2>>(C.particle_capacity());
-  std::unique_ptr<Integrator<2>> integ = std::make_unique<Integrator<2>>(C.particle_capacity(), C.pair_capacity());
+  std::unique_ptr<Integrator<2>> integ = std::make_unique<Integrator<2>>(C.particle_capacity(), C.pair_capacity(), threads_of(C.threads));
   int ntotal = 0;
   int nvirt = 0;
 

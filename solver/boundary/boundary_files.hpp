@@ -66,7 +66,7 @@ template <Config C>
 void write_boundary_files(int ntotal, int nvirt, const ParticleState<C.dim>& s) {
   const std::string dir(C.data_dir());
   write_particle_files(dir + "xv_vp.txt", dir + "state_vp.txt", dir + "other_vp.txt", (Line() << nvirt).str(), s,
-                       ntotal + 1, ntotal + nvirt, result_columns, Sync::none);
+                       ntotal + 1, ntotal + nvirt, result_columns, Sync::none, threads_of(C.threads));
 }
 
 // Reports the number of boundary particles, every status_interval steps with

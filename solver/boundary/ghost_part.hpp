@@ -19,6 +19,7 @@
 #include "solver/driver/tube.hpp"
 #include "solver/search/search_reach.hpp"
 #include "solver/support/fatal.hpp"
+#include "solver/support/parallel.hpp"
 
 namespace tessola {
 
@@ -67,6 +68,93 @@ double ghost_band_width(double h, double reach) {
 // The fixed wall rows: no mass, no density, no pressure, no energy; type -3.
 inline constexpr RowState wall_row_state{0.0, 0.0, 0.0, -3};
 
+// The ghosts of real particle i, in slot order: place(gx, gy, gvx, gvy) for each, from the
+// eight tests in order. reach: ghost_band_reach of the step.
+template <Config C, class Place>
+inline void ghosts_of(const ParticleState<2>& s, int i, double reach, Place&& place) {
+  using tube::wall_x;
+  using tube::wall_y;
+  const double x1 = s.x(1, i), x2 = s.x(2, i);
+  const double vx1 = s.vx(1, i), vx2 = s.vx(2, i);
+  const double b = ghost_band_width<C>(s.hsml(i), reach);
+
+  // Band edges: a particle beyond an edge is within b of that wall.
+  const double left = (0 - wall_x) + b;
+  const double right = wall_x - b;
+  const double bottom = (0 - wall_y) + b;
+  const double top = wall_y - b;
+
+  // Mirror images in the four walls.
+  const double xl = -(wall_x + wall_x) - x1;
+  const double xr = (wall_x + wall_x) - x1;
+  const double yb = -(wall_y + wall_y) - x2;
+  const double yt = (wall_y + wall_y) - x2;
+
+  // The eight tests, each on its own, in this order. Approaching a wall is strict; the
+  // ranges along a wall are inclusive.
+  if (x1 < left && bottom <= x2 && x2 <= top) place(xl, x2, -vx1, vx2);
+  if (x1 > right && bottom <= x2 && x2 <= top) place(xr, x2, -vx1, vx2);
+  if (x2 < bottom && left <= x1 && x1 <= right) place(x1, yb, vx1, -vx2);
+  if (x2 > top && left <= x1 && x1 <= right) place(x1, yt, vx1, -vx2);
+  if (x1 < left && x2 < bottom) {
+    place(xl, x2, -vx1, vx2);
+    place(x1, yb, vx1, -vx2);
+    place(xl, yb, -vx1, -vx2);
+  }
+  if (x1 > right && x2 < bottom) {
+    place(xr, x2, -vx1, vx2);
+    place(x1, yb, vx1, -vx2);
+    place(xr, yb, -vx1, -vx2);
+  }
+  if (x1 < left && x2 > top) {
+    place(xl, x2, -vx1, vx2);
+    place(x1, yt, vx1, -vx2);
+    place(xl, yt, -vx1, -vx2);
+  }
+  if (x1 > right && x2 > top) {
+    place(xr, x2, -vx1, vx2);
+    place(x1, yt, vx1, -vx2);
+    place(xr, yt, -vx1, -vx2);
+  }
+}
+
+// Stores one ghost of real particle i in slot k.
+inline void store_ghost(ParticleState<2>& s, int i, int k, double gx, double gy, double gvx, double gvy) {
+  s.x(1, k) = gx;
+  s.x(2, k) = gy;
+  s.vx(1, k) = gvx;
+  s.vx(2, k) = gvy;
+  s.mass(k) = s.mass(i);
+  s.rho(k) = s.rho(i);
+  s.u(k) = s.u(i);
+  s.hsml(k) = s.hsml(i);
+  s.itype(k) = ghost_type;
+}
+
+// The ghosts of real particles 1..ntotal on several threads: each thread counts the ghosts of a
+// range of particles, the counts give every range its first slot, and each thread stores its
+// range's ghosts from there, in the order of one thread. Stops the program, as the one-thread
+// build does, when a ghost's slot would lie beyond the particle arrays. Returns their number.
+template <Config C>
+int build_ghosts_threaded(int ntotal, double reach, ParticleState<C.dim>& s, int threads) {
+  int first[max_threads + 1];
+  long long count[max_threads + 1] = {};
+  for (int t = 0; t <= threads; ++t) first[t] = 1 + static_cast<int>(static_cast<long long>(ntotal) * t / threads);
+  parallel_parts(threads, [&](int t) {
+    long long c = 0;
+    for (int i = first[t]; i < first[t + 1]; ++i) ghosts_of<C>(s, i, reach, [&c](double, double, double, double) { ++c; });
+    count[t + 1] = c;
+  });
+  for (int t = 0; t < threads; ++t) count[t + 1] += count[t];
+  if (count[threads] > s.x.capacity() - ntotal) require_boundary_slot(s.x, ntotal, s.x.capacity() + 1LL);
+  parallel_parts(threads, [&](int t) {
+    int k = ntotal + static_cast<int>(count[t]);
+    for (int i = first[t]; i < first[t + 1]; ++i)
+      ghosts_of<C>(s, i, reach, [&](double gx, double gy, double gvx, double gvy) { store_ghost(s, i, ++k, gx, gy, gvx, gvy); });
+  });
+  return static_cast<int>(count[threads]);
+}
+
 // Builds the ghosts of real particles 1..ntotal (and the fixed wall rows, when switched on) in
 // the slots after them and returns their number. Stops the program before a slot beyond the
 // particle arrays would be written.
@@ -77,65 +165,18 @@ int build_ghosts(int ntotal, ParticleState<C.dim>& s) {
   using tube::wall_y;
   int count = 0;
 
-  // Stores one ghost of real particle i in the next free slot.
-  auto add = [&](int i, double gx, double gy, double gvx, double gvy) {
-    ++count;
-    const int k = ntotal + count;
-    require_boundary_slot(s.x, ntotal, k);
-    s.x(1, k) = gx;
-    s.x(2, k) = gy;
-    s.vx(1, k) = gvx;
-    s.vx(2, k) = gvy;
-    s.mass(k) = s.mass(i);
-    s.rho(k) = s.rho(i);
-    s.u(k) = s.u(i);
-    s.hsml(k) = s.hsml(i);
-    s.itype(k) = ghost_type;
-  };
-
   const double reach = ghost_band_reach<C>(ntotal, s.hsml);
-  for (int i = 1; i <= ntotal; ++i) {
-    const double x1 = s.x(1, i), x2 = s.x(2, i);
-    const double vx1 = s.vx(1, i), vx2 = s.vx(2, i);
-    const double b = ghost_band_width<C>(s.hsml(i), reach);
-
-    // Band edges: a particle beyond an edge is within b of that wall.
-    const double left = (0 - wall_x) + b;
-    const double right = wall_x - b;
-    const double bottom = (0 - wall_y) + b;
-    const double top = wall_y - b;
-
-    // Mirror images in the four walls.
-    const double xl = -(wall_x + wall_x) - x1;
-    const double xr = (wall_x + wall_x) - x1;
-    const double yb = -(wall_y + wall_y) - x2;
-    const double yt = (wall_y + wall_y) - x2;
-
-    // The eight tests, each on its own, in this order. Approaching a wall is strict; the
-    // ranges along a wall are inclusive.
-    if (x1 < left && bottom <= x2 && x2 <= top) add(i, xl, x2, -vx1, vx2);
-    if (x1 > right && bottom <= x2 && x2 <= top) add(i, xr, x2, -vx1, vx2);
-    if (x2 < bottom && left <= x1 && x1 <= right) add(i, x1, yb, vx1, -vx2);
-    if (x2 > top && left <= x1 && x1 <= right) add(i, x1, yt, vx1, -vx2);
-    if (x1 < left && x2 < bottom) {
-      add(i, xl, x2, -vx1, vx2);
-      add(i, x1, yb, vx1, -vx2);
-      add(i, xl, yb, -vx1, -vx2);
-    }
-    if (x1 > right && x2 < bottom) {
-      add(i, xr, x2, -vx1, vx2);
-      add(i, x1, yb, vx1, -vx2);
-      add(i, xr, yb, -vx1, -vx2);
-    }
-    if (x1 < left && x2 > top) {
-      add(i, xl, x2, -vx1, vx2);
-      add(i, x1, yt, vx1, -vx2);
-      add(i, xl, yt, -vx1, -vx2);
-    }
-    if (x1 > right && x2 > top) {
-      add(i, xr, x2, -vx1, vx2);
-      add(i, x1, yt, vx1, -vx2);
-      add(i, xr, yt, -vx1, -vx2);
+  const int threads = threads_of(C.threads);
+  if (threads > 1 && ntotal >= parallel_minimum) {
+    count = build_ghosts_threaded<C>(ntotal, reach, s, threads);
+  } else {
+    for (int i = 1; i <= ntotal; ++i) {
+      ghosts_of<C>(s, i, reach, [&](double gx, double gy, double gvx, double gvy) {
+        ++count;
+        const int k = ntotal + count;
+        require_boundary_slot(s.x, ntotal, k);
+        store_ghost(s, i, k, gx, gy, gvx, gvy);
+      });
     }
   }
   const int ghosts = count;

@@ -38,6 +38,7 @@ constexpr void for_each_item(const Config& c, Visit&& visit) {
   visit("maxn", c.maxn);
   visit("dim", c.dim);
   visit("max_interaction", c.max_interaction);
+  visit("threads", c.threads);
   visit("tube_setup", c.tube_setup);
   visit("resolution", c.resolution);
   visit("time_step", c.time_step);

@@ -143,7 +143,8 @@ void input(ParticleState<C.dim>& s, int& ntotal) {
   }
   const std::string dir(C.data_dir());
   write_particle_files(dir + "ini_xv.txt", dir + "ini_state.txt", dir + "ini_other.txt",
-                       (Line() << ntotal << 2 << 0).str(), s, 1, ntotal, initial_columns, Sync::to_disk);
+                       (Line() << ntotal << 2 << 0).str(), s, 1, ntotal, initial_columns, Sync::to_disk,
+                       threads_of(C.threads));
   console::line(stars50);
   console::line("      Initial particle configuration generated   ");
   print(Line() << "      Total number of particles   " << ntotal);

@@ -19,7 +19,8 @@ template <Config C>
 void output(const ParticleState<C.dim>& s, int ntotal, double sim_time) {
   const std::string dir(C.data_dir());
   write_particle_files(dir + "f_xv.txt", dir + "f_state.txt", dir + "f_other.txt",
-                       (Line() << ntotal << 2 << sim_time).str(), s, 1, ntotal, result_columns, Sync::to_disk);
+                       (Line() << ntotal << 2 << sim_time).str(), s, 1, ntotal, result_columns, Sync::to_disk,
+                       threads_of(C.threads));
 }
 
 // The name that the files of the snapshot of a step begin with: snap and the step, zero-padded to
@@ -37,7 +38,8 @@ template <Config C>
 void write_snapshot(const ParticleState<C.dim>& s, int ntotal, int step, double sim_time) {
   const std::string base = std::string(C.data_dir()) + snapshot_name(step);
   write_particle_files(base + "_xv.txt", base + "_state.txt", base + "_other.txt",
-                       (Line() << ntotal << 2 << sim_time).str(), s, 1, ntotal, result_columns, Sync::to_disk);
+                       (Line() << ntotal << 2 << sim_time).str(), s, 1, ntotal, result_columns, Sync::to_disk,
+                       threads_of(C.threads));
 }
 
 // The snapshot of the state after `step` steps, when snapshots are on and the step is one of

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "solver/support/parallel.hpp"
+
 namespace tessola {
 
 // The problem set-up: generator, time step and data directory.
@@ -56,6 +58,10 @@ struct Config {
   //! capacity of the interaction-pair list; 0: follows the tube (pair_capacity: 1200000 at the
   //! delivered resolution)
   int max_interaction = 0;
+  //! threads of the pair search, the pair loops and the particle loops: 1 runs on one thread; 0
+  //! takes every core that OpenMP offers (OMP_NUM_THREADS limits it). Every file and console line
+  //! is the same, byte for byte, whatever the number.
+  int threads = 1;
 
   //! problem set-up: one_d (shock_tube, dt 0.0025, ../data1/) or two_d (shock_tube_2d, dt 0.0005, ../data2/)
   TubeSetup tube_setup = TubeSetup::two_d;
@@ -192,6 +198,8 @@ constexpr void check_config() {
   static_assert(C.resolution >= 1, "resolution must be at least 1");
   static_assert(C.resolution <= 1000, "resolution above 1000: the particle count would not fit a 32-bit count");
   static_assert(C.time_step >= 0, "time_step must be positive, or 0 to follow the set-up and the resolution");
+  static_assert(C.threads >= 0 && C.threads <= max_threads,
+                "threads must be 0 (every core) or a count from 1 to 256");
   static_assert(C.maxn >= 0 && C.max_interaction >= 0, "capacities must be positive, or 0 to follow the tube");
   static_assert(C.max_interaction != 0 || C.follows_particles(Config::delivered_max_interaction) <= 2147483647,
                 "at this resolution the pair list that follows the tube exceeds a 32-bit count: set max_interaction");

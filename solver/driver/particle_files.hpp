@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,7 @@
 #include "solver/support/file_write.hpp"
 #include "solver/support/free_format.hpp"
 #include "solver/support/number_format.hpp"
+#include "solver/support/parallel.hpp"
 
 namespace tessola {
 
@@ -27,57 +29,91 @@ struct FileColumns {
 };
 inline constexpr FileColumns result_columns{6, 4};
 inline constexpr FileColumns initial_columns{5, 2};
+// A line takes about a microsecond to format: a few hundred of them are worth the threads.
+inline constexpr int file_lines_minimum = 256;
+
+namespace particle_file_detail {
+// Two blanks and a real field: 16 characters from p; returns the end.
+inline char* real_field(char* p, double value) {
+  p[0] = ' ';
+  p[1] = ' ';
+  put_real14(p + 2, value);
+  return p + 16;
+}
+// Two blanks and an integer right-aligned in `width`; returns the end.
+inline char* int_field(char* p, int width, int value) {
+  p[0] = ' ';
+  p[1] = ' ';
+  put_int(p + 2, width, value);
+  return p + 2 + width;
+}
+}  // namespace particle_file_detail
+
+// The text of one file, formatted in place: every character is written by the formatter, and
+// the storage is not filled beforehand.
+struct FileBuffer {
+  std::unique_ptr<char[]> chars;
+  std::size_t size = 0;
+  explicit FileBuffer(std::size_t n) : chars(new char[n > 0 ? n : 1]), size(n) {}
+  std::string_view view() const { return {chars.get(), size}; }
+};
 
 // The texts of the three files of one triple.
 struct ParticleTexts {
-  std::string xv, state, other;
+  FileBuffer xv, state, other;
 };
 
 // Formats particles first..last of the state as the three files of one triple; the position
-// file begins with `count_line`.
+// file begins with `count_line`. Every line of a file has the same length, so the lines are
+// formatted on `threads` threads, each at its place, every character of a line by its thread (the
+// pages of the texts are first touched by the threads that format them).
 template <int Dim>
 ParticleTexts format_particle_files(const std::string& count_line, const ParticleState<Dim>& s, int first, int last,
-                                    FileColumns columns) {
-  const int count = last >= first ? last - first + 1 : 0;
+                                    FileColumns columns, int threads = 1) {
+  using particle_file_detail::int_field;
+  using particle_file_detail::real_field;
+  const std::size_t count = last >= first ? static_cast<std::size_t>(last - first + 1) : 0;
   const int iw = columns.index_width;
   const std::size_t xv_len = static_cast<std::size_t>(1 + iw + 2 * Dim * 16 + 1);
   const std::size_t state_len = static_cast<std::size_t>(1 + iw + 4 * 16 + 1);
   const std::size_t other_len = static_cast<std::size_t>(1 + iw + 2 + columns.type_width + 16 + 1);
+  const std::size_t head = count_line.size() + 1;
 
-  ParticleTexts t{std::string(count_line.size() + 1 + xv_len * static_cast<std::size_t>(count), ' '),
-                  std::string(state_len * static_cast<std::size_t>(count), ' '),
-                  std::string(other_len * static_cast<std::size_t>(count), ' ')};
-
-  char* a = t.xv.data();
-  a = std::copy(count_line.begin(), count_line.end(), a);
-  *a++ = '\n';
-  char* b = t.state.data();
-  char* c = t.other.data();
-  for (int k = first; k <= last; ++k) {
-    // position line
-    put_int(a + 1, iw, k);
-    a += 1 + iw;
-    for (int d = 1; d <= Dim; ++d, a += 16) put_real14(a + 2, s.x(d, k));
-    for (int d = 1; d <= Dim; ++d, a += 16) put_real14(a + 2, s.vx(d, k));
-    *a++ = '\n';
-    // state line
-    put_int(b + 1, iw, k);
-    b += 1 + iw;
-    put_real14(b + 2, s.mass(k));
-    put_real14(b + 18, s.rho(k));
-    put_real14(b + 34, s.p(k));
-    put_real14(b + 50, s.u(k));
-    b += 64;
-    *b++ = '\n';
-    // property line
-    put_int(c + 1, iw, k);
-    c += 1 + iw;
-    put_int(c + 2, columns.type_width, s.itype(k));
-    c += 2 + columns.type_width;
-    put_real14(c + 2, s.hsml(k));
-    c += 16;
-    *c++ = '\n';
-  }
+  ParticleTexts t{FileBuffer(head + xv_len * count), FileBuffer(state_len * count), FileBuffer(other_len * count)};
+  char* xv_lines = std::copy(count_line.begin(), count_line.end(), t.xv.chars.get());
+  *xv_lines++ = '\n';
+  parallel_for(
+      threads, first, last,
+      [&](int k) {
+        const std::size_t line = static_cast<std::size_t>(k - first);
+        // position line
+        char* a = xv_lines + line * xv_len;
+        a[0] = ' ';
+        put_int(a + 1, iw, k);
+        a += 1 + iw;
+        for (int d = 1; d <= Dim; ++d) a = real_field(a, s.x(d, k));
+        for (int d = 1; d <= Dim; ++d) a = real_field(a, s.vx(d, k));
+        *a = '\n';
+        // state line
+        char* b = t.state.chars.get() + line * state_len;
+        b[0] = ' ';
+        put_int(b + 1, iw, k);
+        b += 1 + iw;
+        b = real_field(b, s.mass(k));
+        b = real_field(b, s.rho(k));
+        b = real_field(b, s.p(k));
+        b = real_field(b, s.u(k));
+        *b = '\n';
+        // property line
+        char* c = t.other.chars.get() + line * other_len;
+        c[0] = ' ';
+        put_int(c + 1, iw, k);
+        c += 1 + iw;
+        c = int_field(c, columns.type_width, s.itype(k));
+        c = real_field(c, s.hsml(k));
+        *c = '\n';
+      },
+      file_lines_minimum);
   return t;
 }
 
@@ -85,17 +121,19 @@ ParticleTexts format_particle_files(const std::string& count_line, const Particl
 // whole or not at all.
 inline void write_particle_texts(const std::string& xv_path, const std::string& state_path,
                                  const std::string& other_path, const ParticleTexts& t, Sync sync) {
-  const FileText files[] = {{xv_path, t.xv}, {state_path, t.state}, {other_path, t.other}};
+  const FileText files[] = {{xv_path, t.xv.view()}, {state_path, t.state.view()}, {other_path, t.other.view()}};
   write_file_set(files, sync);
 }
 
-// Formats particles first..last of the state and writes them as one triple.
+// Formats particles first..last of the state (on `threads` threads) and writes them as one
+// triple.
 template <int Dim>
 void write_particle_files(const std::string& xv_path, const std::string& state_path,
                           const std::string& other_path, const std::string& count_line,
-                          const ParticleState<Dim>& s, int first, int last, FileColumns columns, Sync sync) {
-  write_particle_texts(xv_path, state_path, other_path, format_particle_files(count_line, s, first, last, columns),
-                       sync);
+                          const ParticleState<Dim>& s, int first, int last, FileColumns columns, Sync sync,
+                          int threads = 1) {
+  write_particle_texts(xv_path, state_path, other_path,
+                       format_particle_files(count_line, s, first, last, columns, threads), sync);
 }
 
 // Reads the next line of each file of a particle triple into slot k: position and velocity,

@@ -32,9 +32,9 @@ namespace tessola {
 // sound speed, the viscosity, the partial rates, and the scratch arrays of the physics.
 template <int Dim>
 struct StepWork {
-  StepWork(int maxn, int max_interaction)
-      : pairs(max_interaction, maxn),
-        grid(maxn),
+  StepWork(int maxn, int max_interaction, int threads = 1)
+      : pairs(max_interaction, maxn, threads),
+        grid(maxn, threads, max_interaction),
         c("c", maxn),
         eta("eta", maxn),
         indvxdt("indvxdt", maxn),
@@ -105,19 +105,20 @@ void print_particle_information(const StepWork<C.dim>& work, const Arr2<double, 
   console::line(value_line({work.indvxdt(1, m), work.ardvxdt(1, m), work.exdvxdt(1, m), dvx(1, m)}));
 }
 
-// Clears the partial accelerations and energy rates of the real particles; switched-off models
-// leave theirs at zero. Boundary entries are not cleared: the models write them before they read.
+// Clears the partial accelerations and energy rates of the real particles. The rates of a
+// switched-off model are not touched: they keep the zeros they were made with (and the memory of
+// an array never touched is never taken).
 template <Config C>
 void clear_partial_rates(int ntotal, StepWork<C.dim>& work) {
-  for (int i = 1; i <= ntotal; ++i) {
+  parallel_for(threads_of(C.threads), 1, ntotal, [&](int i) {
     for (int d = 1; d <= C.dim; ++d) {
       work.indvxdt(d, i) = 0;
-      work.ardvxdt(d, i) = 0;
-      work.exdvxdt(d, i) = 0;
+      if constexpr (C.artificial_viscosity) work.ardvxdt(d, i) = 0;
+      if constexpr (C.external_forces) work.exdvxdt(d, i) = 0;
     }
-    work.avdudt(i) = 0;
-    work.ahdudt(i) = 0;
-  }
+    if constexpr (C.artificial_viscosity) work.avdudt(i) = 0;
+    if constexpr (C.artificial_heat) work.ahdudt(i) = 0;
+  });
 }
 
 // The boundary particles of the step in the slots after the real ones; returns their number.
@@ -143,15 +144,20 @@ void build_pair_list(int current_step, int n, const ParticleState<C.dim>& s, Ste
 }
 
 // Total acceleration and energy rate of the real particles, summed in this order; du holds the
-// energy rate of the internal forces on entry.
+// energy rate of the internal forces on entry. A switched-off model adds its zero (the rates it
+// would have written), literally 0.0, so the sums have the same bits as with its zero array.
 template <Config C>
 void sum_partial_rates(int ntotal, const StepWork<C.dim>& work, Rates<C.dim>& rates) {
-  for (int i = 1; i <= ntotal; ++i) {
+  parallel_for(threads_of(C.threads), 1, ntotal, [&](int i) {
     for (int d = 1; d <= C.dim; ++d) {
-      rates.dvx(d, i) = (work.indvxdt(d, i) + work.exdvxdt(d, i)) + work.ardvxdt(d, i);
+      const double external = C.external_forces ? work.exdvxdt(d, i) : 0.0;
+      const double artificial = C.artificial_viscosity ? work.ardvxdt(d, i) : 0.0;
+      rates.dvx(d, i) = (work.indvxdt(d, i) + external) + artificial;
     }
-    rates.du(i) = (rates.du(i) + work.avdudt(i)) + work.ahdudt(i);
-  }
+    const double viscous_heat = C.artificial_viscosity ? work.avdudt(i) : 0.0;
+    const double conducted_heat = C.artificial_heat ? work.ahdudt(i) : 0.0;
+    rates.du(i) = (rates.du(i) + viscous_heat) + conducted_heat;
+  });
 }
 
 // The rates of the real particles 1..ntotal: boundary particles and pairs over all particles,

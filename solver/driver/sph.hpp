@@ -31,7 +31,7 @@ int sph(std::FILE* in) {
 
   // All storage of the run, allocated once.
   auto s = std::make_unique<ParticleState<C.dim>>(C.particle_capacity());
-  auto integ = std::make_unique<Integrator<C.dim>>(C.particle_capacity(), C.pair_capacity());
+  auto integ = std::make_unique<Integrator<C.dim>>(C.particle_capacity(), C.pair_capacity(), threads_of(C.threads));
   int ntotal = 0;
   input<C>(*s, ntotal);
   check_time_step<C>(*s, ntotal, dt);

@@ -3,8 +3,11 @@
 // entries ntotal+1..ntotal+nvirt the boundary particles of the current step.
 #pragma once
 
+#include <vector>
+
 #include "solver/driver/param.hpp"
 #include "solver/support/array.hpp"
+#include "solver/support/parallel.hpp"
 
 namespace tessola {
 
@@ -30,17 +33,43 @@ struct ParticleState {
   Arr<double> hsml;      // smoothing length
 };
 
+// The pair list divided among threads (pair_chunks.hpp). Chunk t, t = 0..count-1, owns the particles
+// first_particle[t] .. first_particle[t+1]-1 and the pairs first_pair[t] .. first_pair[t+1]-1,
+// whose first particles are its own; cross[t] lists, ascending, the ncross[t] pairs of chunk t
+// whose second particle belongs to a later chunk. A list of one chunk is visited in plain order.
+// Storage for `threads` chunks, allocated once; the cross lists hold max_interaction pairs each.
+struct PairChunks {
+  PairChunks(int threads, int max_interaction)
+      : first_particle(static_cast<std::size_t>(threads > 1 ? threads : 1) + 1),
+        first_pair(first_particle.size()),
+        ncross(first_particle.size()) {
+    if (threads > 1) {
+      cross.reserve(static_cast<std::size_t>(threads));
+      for (int t = 0; t < threads; ++t) cross.emplace_back("cross", max_interaction);
+    }
+  }
+  int capacity() const { return static_cast<int>(first_particle.size()) - 1; }
+
+  int count = 1;  // chunks of the current list
+  std::vector<int> first_particle;
+  std::vector<int> first_pair;
+  std::vector<int> ncross;
+  std::vector<Arr<int>> cross;
+};
+
 // The interaction-pair list: every unordered pair of interacting particles once, with the kernel
 // value and its gradient with respect to the position of the first particle,
-// x(pair_i) - x(pair_j) being the difference vector.
+// x(pair_i) - x(pair_j) being the difference vector. With more than one thread the searches also
+// divide it among the threads (chunks).
 template <int Dim>
 struct PairList {
-  PairList(int max_interaction, int maxn)
+  PairList(int max_interaction, int maxn, int threads = 1)
       : pair_i("pair_i", max_interaction),
         pair_j("pair_j", max_interaction),
         w("w", max_interaction),
         dwdx("dwdx", max_interaction),
-        countiac("countiac", maxn) {}
+        countiac("countiac", maxn),
+        chunks(threads, max_interaction) {}
 
   int niac = 0;              // number of pairs
   Arr<int> pair_i;           // first particle of pair k
@@ -48,6 +77,7 @@ struct PairList {
   Arr<double> w;             // kernel value of pair k
   Arr2<double, Dim> dwdx;    // kernel gradient of pair k
   Arr<int> countiac;         // number of pairs of each particle
+  PairChunks chunks;         // the division among threads
 };
 
 template <Config C>
@@ -57,7 +87,7 @@ ParticleState<C.dim> make_state() {
 
 template <Config C>
 PairList<C.dim> make_pair_list() {
-  return PairList<C.dim>(C.pair_capacity(), C.particle_capacity());
+  return PairList<C.dim>(C.pair_capacity(), C.particle_capacity(), threads_of(C.threads));
 }
 
 }  // namespace tessola

@@ -17,6 +17,7 @@
 #include "solver/driver/single_step.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/support/console.hpp"
+#include "solver/support/parallel.hpp"
 
 namespace tessola {
 
@@ -24,8 +25,12 @@ namespace tessola {
 // later batch starts with them), the start-of-step copies, and the single step's storage.
 template <int Dim>
 struct Integrator {
-  Integrator(int maxn, int max_interaction)
-      : rates(maxn), u_min("u_min", maxn), rho_min("rho_min", maxn), v_min("v_min", maxn), step(maxn, max_interaction) {}
+  Integrator(int maxn, int max_interaction, int threads = 1)
+      : rates(maxn),
+        u_min("u_min", maxn),
+        rho_min("rho_min", maxn),
+        v_min("v_min", maxn),
+        step(maxn, max_interaction, threads) {}
   Rates<Dim> rates;
   Arr<double> u_min;        // not a minimum: u at the start of the step, before the half step
   Arr<double> rho_min;      // not a minimum: rho at the start of the step, before the half step
@@ -35,7 +40,7 @@ struct Integrator {
 
 template <Config C>
 Integrator<C.dim> make_integrator() {
-  return Integrator<C.dim>(C.particle_capacity(), C.pair_capacity());
+  return Integrator<C.dim>(C.particle_capacity(), C.pair_capacity(), threads_of(C.threads));
 }
 
 // The records of the state before the first step: the snapshot of step 0 and the conservation
@@ -53,10 +58,16 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
                       double& sim_time, Integrator<C.dim>& integ, ConservationLog& log) {
   constexpr int D = C.dim;
   constexpr bool continuity = !C.density_by_summation;
+  // The average-velocity correction moves the particles only when it is switched on; otherwise
+  // it is literally 0.0 (the zeros it would hold), and its array is never touched.
+  constexpr bool averaging = C.velocity_averaging;
+  const int threads = threads_of(C.threads);
   auto& r = integ.rates;
 
-  for (int i = 1; i <= ntotal; ++i) {
-    for (int d = 1; d <= D; ++d) r.av(d, i) = 0;
+  if constexpr (averaging) {
+    parallel_for(threads, 1, ntotal, [&](int i) {
+      for (int d = 1; d <= D; ++d) r.av(d, i) = 0;
+    });
   }
   resume_conservation_clock(log);
 
@@ -74,7 +85,7 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
 
     // Half step forward with the previous step's rates.
     if (n != 1) {
-      for (int i = 1; i <= ntotal; ++i) {
+      parallel_for(threads, 1, ntotal, [&](int i) {
         integ.u_min(i) = s.u(i);
         s.u(i) = s.u(i) + (dt * 0.5) * r.du(i);
         if (s.u(i) < 0) s.u(i) = 0;
@@ -86,33 +97,35 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
           integ.v_min(d, i) = s.vx(d, i);
           s.vx(d, i) = s.vx(d, i) + (dt * 0.5) * r.dvx(d, i);
         }
-      }
+      });
     }
 
     single_step<C>(n, dt, ntotal, s, r, integ.step);
 
     if (n == 1) {
       // The first step of the run: half a step from the initial values.
-      for (int i = 1; i <= ntotal; ++i) {
+      parallel_for(threads, 1, ntotal, [&](int i) {
         s.u(i) = s.u(i) + (dt * 0.5) * r.du(i);
         if (s.u(i) < 0) s.u(i) = 0;
         if constexpr (continuity) s.rho(i) = s.rho(i) + (dt * 0.5) * r.drho(i);
         for (int d = 1; d <= D; ++d) {
-          s.vx(d, i) = (s.vx(d, i) + (dt * 0.5) * r.dvx(d, i)) + r.av(d, i);
+          const double av = averaging ? r.av(d, i) : 0.0;
+          s.vx(d, i) = (s.vx(d, i) + (dt * 0.5) * r.dvx(d, i)) + av;
           s.x(d, i) = s.x(d, i) + dt * s.vx(d, i);
         }
-      }
+      });
     } else {
       // A full step from the saved values.
-      for (int i = 1; i <= ntotal; ++i) {
+      parallel_for(threads, 1, ntotal, [&](int i) {
         s.u(i) = integ.u_min(i) + dt * r.du(i);
         if (s.u(i) < 0) s.u(i) = 0;
         if constexpr (continuity) s.rho(i) = integ.rho_min(i) + dt * r.drho(i);
         for (int d = 1; d <= D; ++d) {
-          s.vx(d, i) = (integ.v_min(d, i) + dt * r.dvx(d, i)) + r.av(d, i);
+          const double av = averaging ? r.av(d, i) : 0.0;
+          s.vx(d, i) = (integ.v_min(d, i) + dt * r.dvx(d, i)) + av;
           s.x(d, i) = s.x(d, i) + dt * s.vx(d, i);
         }
-      }
+      });
     }
 
     sim_time = sim_time + dt;

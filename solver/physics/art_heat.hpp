@@ -15,6 +15,8 @@
 #include "solver/driver/state.hpp"
 #include "solver/physics/hsml.hpp"
 #include "solver/physics/pair_terms.hpp"
+#include "solver/search/pair_chunks.hpp"
+#include "solver/support/parallel.hpp"
 #include "solver/support/array.hpp"
 
 namespace tessola {
@@ -71,23 +73,19 @@ void art_heat(int n, const ParticleState<C.dim>& s, const Arr<double>& c, const 
               Arr<double>& dedt, ArtHeatWork& work) {
   Arr<double>& vcc = work.vcc;
 
-  for (int i = 1; i <= n; ++i) {
-    vcc(i) = 0.0;
-    dedt(i) = 0.0;
-  }
-
   // Every particle's divergence must be complete before any pair uses it.
-  add_velocity_divergence<C>(s, pairs, vcc);
+  velocity_divergence<C>(n, s, pairs, vcc, no_particle_work);
 
-  for (int k = 1; k <= pairs.niac; ++k) {
-    const int i = pairs.pair_i(k);
-    const int j = pairs.pair_j(k);
-    const PairTerm t = art_heat_pair<C>(s, c, vcc, i, j, pairs.dwdx.at(k));
-    dedt(i) += t.to_i;
-    dedt(j) += t.to_j;
-  }
-
-  for (int i = 1; i <= n; ++i) dedt(i) = 2.0 * dedt(i);
+  sum_over_pairs(
+      pairs, n,
+      [&](int first, int last) {
+        for (int i = first; i <= last; ++i) dedt(i) = 0.0;
+      },
+      [&](int k, int i, int j) { return art_heat_pair<C>(s, c, vcc, i, j, pairs.dwdx.at(k)); },
+      [&](int i, const PairTerm& t) { dedt(i) += t.to_i; }, [&](int j, const PairTerm& t) { dedt(j) += t.to_j; },
+      [&](int first, int last) {
+        for (int i = first; i <= last; ++i) dedt(i) = 2.0 * dedt(i);
+      });
 }
 
 }  // namespace tessola

@@ -10,7 +10,9 @@
 
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/search/pair_chunks.hpp"
 #include "solver/support/array.hpp"
+#include "solver/support/parallel.hpp"
 
 namespace tessola {
 
@@ -75,26 +77,32 @@ template <Config C>
 void art_visc(int n, const ParticleState<C.dim>& s, const Arr<double>& c, const PairList<C.dim>& pairs,
               Arr2<double, C.dim>& dvxdt, Arr<double>& dedt) {
   constexpr int D = C.dim;
-
-  for (int i = 1; i <= n; ++i) {
-    for (int d = 1; d <= D; ++d) dvxdt(d, i) = 0.0;
-    dedt(i) = 0.0;
-  }
-
-  for (int k = 1; k <= pairs.niac; ++k) {
-    const int i = pairs.pair_i(k);
-    const int j = pairs.pair_j(k);
-    const ViscousPair<D> t = art_visc_pair<C>(s, c, i, j, pairs.dwdx.at(k));
-    if (!t.approaching) continue;
-    for (int d = 1; d <= D; ++d) {
-      dvxdt(d, i) += t.dvdt_i(d);
-      dvxdt(d, j) += t.dvdt_j(d);
-      dedt(i) += t.dudt_i(d);
-      dedt(j) += t.dudt_j(d);
-    }
-  }
-
-  for (int i = 1; i <= n; ++i) dedt(i) = 0.5 * dedt(i);
+  sum_over_pairs(
+      pairs, n,
+      [&](int first, int last) {
+        for (int i = first; i <= last; ++i) {
+          for (int d = 1; d <= D; ++d) dvxdt(d, i) = 0.0;
+          dedt(i) = 0.0;
+        }
+      },
+      [&](int k, int i, int j) { return art_visc_pair<C>(s, c, i, j, pairs.dwdx.at(k)); },
+      [&](int i, const ViscousPair<D>& t) {
+        if (!t.approaching) return;
+        for (int d = 1; d <= D; ++d) {
+          dvxdt(d, i) += t.dvdt_i(d);
+          dedt(i) += t.dudt_i(d);
+        }
+      },
+      [&](int j, const ViscousPair<D>& t) {
+        if (!t.approaching) return;
+        for (int d = 1; d <= D; ++d) {
+          dvxdt(d, j) += t.dvdt_j(d);
+          dedt(j) += t.dudt_j(d);
+        }
+      },
+      [&](int first, int last) {
+        for (int i = first; i <= last; ++i) dedt(i) = 0.5 * dedt(i);
+      });
 }
 
 }  // namespace tessola

@@ -6,7 +6,9 @@
 
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/search/pair_chunks.hpp"
 #include "solver/support/array.hpp"
+#include "solver/support/parallel.hpp"
 
 namespace tessola {
 
@@ -17,23 +19,37 @@ void av_vel(int ntotal, const ParticleState<C.dim>& s, const PairList<C.dim>& pa
   constexpr int D = C.dim;
   constexpr double epsilon = sp(0.3f);
 
-  for (int i = 1; i <= ntotal; ++i)
-    for (int d = 1; d <= D; ++d) av(d, i) = 0.0;
-
-  // Velocity difference first minus second.
-  for (int k = 1; k <= pairs.niac; ++k) {
-    const int i = pairs.pair_i(k);
-    const int j = pairs.pair_j(k);
-    const double rhosum = s.rho(i) + s.rho(j);
-    for (int d = 1; d <= D; ++d) {
-      const double dvx = s.vx(d, i) - s.vx(d, j);
-      av(d, i) -= (((2.0 * s.mass(j)) * dvx) / rhosum) * pairs.w(k);
-      av(d, j) += (((2.0 * s.mass(i)) * dvx) / rhosum) * pairs.w(k);
-    }
-  }
-
-  for (int i = 1; i <= ntotal; ++i)
-    for (int d = 1; d <= D; ++d) av(d, i) = epsilon * av(d, i);
+  // What pair k gives to each component: subtracted from particle i, added to particle j, with
+  // the velocity difference first minus second.
+  struct Term {
+    Vec<D> to_i, to_j;
+  };
+  sum_over_pairs(
+      pairs, ntotal,
+      [&](int first, int last) {
+        for (int i = first; i <= last; ++i)
+          for (int d = 1; d <= D; ++d) av(d, i) = 0.0;
+      },
+      [&](int k, int i, int j) {
+        Term t;
+        const double rhosum = s.rho(i) + s.rho(j);
+        for (int d = 1; d <= D; ++d) {
+          const double dvx = s.vx(d, i) - s.vx(d, j);
+          t.to_i(d) = (((2.0 * s.mass(j)) * dvx) / rhosum) * pairs.w(k);
+          t.to_j(d) = (((2.0 * s.mass(i)) * dvx) / rhosum) * pairs.w(k);
+        }
+        return t;
+      },
+      [&](int i, const Term& t) {
+        for (int d = 1; d <= D; ++d) av(d, i) -= t.to_i(d);
+      },
+      [&](int j, const Term& t) {
+        for (int d = 1; d <= D; ++d) av(d, j) += t.to_j(d);
+      },
+      [&](int first, int last) {
+        for (int i = first; i <= last; ++i)
+          for (int d = 1; d <= D; ++d) av(d, i) = epsilon * av(d, i);
+      });
 }
 
 }  // namespace tessola

@@ -16,6 +16,7 @@
 #include "solver/physics/massless_pairs.hpp"
 #include "solver/physics/pair_terms.hpp"
 #include "solver/search/kernel.hpp"
+#include "solver/search/pair_chunks.hpp"
 #include "solver/support/array.hpp"
 
 namespace tessola {
@@ -33,44 +34,51 @@ struct DensityWork {
 // kernel values stored in the pair list, whatever smoothing length the search gave them.
 template <Config C>
 void sum_density(int n, ParticleState<C.dim>& s, const PairList<C.dim>& pairs, DensityWork& work) {
-  const Vec<C.dim> zero{};  // difference vector of a particle with itself
-  Vec<C.dim> unused_gradient;
-  double w0 = 0.0;
+  // The kernel of a particle with itself: distance 0, difference vector 0.
+  auto self_value = [&s](int i) {
+    const Vec<C.dim> zero{};
+    Vec<C.dim> unused_gradient;
+    double w0 = 0.0;
+    kernel<C>(0.0, zero, s.hsml(i), w0, unused_gradient);
+    return w0;
+  };
 
   // 1. Normaliser, from the incoming densities. It must be complete before they are overwritten.
   if constexpr (C.density_normalisation) {
     Arr<double>& wi = work.wi;
-    for (int i = 1; i <= n; ++i) {
-      kernel<C>(0.0, zero, s.hsml(i), w0, unused_gradient);
-      wi(i) = w0 * s.mass(i) / s.rho(i);
-    }
-    for (int k = 1; k <= pairs.niac; ++k) {
-      const int i = pairs.pair_i(k);
-      const int j = pairs.pair_j(k);
-      if (massless_pair<C>(s, i, j)) continue;
-      wi(i) += s.mass(j) / s.rho(j) * pairs.w(k);
-      wi(j) += s.mass(i) / s.rho(i) * pairs.w(k);
-    }
+    sum_over_pairs(
+        pairs, n,
+        [&](int first, int last) {
+          for (int i = first; i <= last; ++i) wi(i) = self_value(i) * s.mass(i) / s.rho(i);
+        },
+        [&](int k, int i, int j) {
+          if (massless_pair<C>(s, i, j)) return PairTerm{0.0, 0.0, false};
+          return PairTerm{s.mass(j) / s.rho(j) * pairs.w(k), s.mass(i) / s.rho(i) * pairs.w(k)};
+        },
+        [&](int i, const PairTerm& t) {
+          if (t.adds) wi(i) += t.to_i;
+        },
+        [&](int j, const PairTerm& t) {
+          if (t.adds) wi(j) += t.to_j;
+        },
+        no_particle_work);
   } else {
     (void)work;
   }
 
-  // 2. Density: own contribution, then both ends of every pair.
-  for (int i = 1; i <= n; ++i) {
-    kernel<C>(0.0, zero, s.hsml(i), w0, unused_gradient);
-    s.rho(i) = w0 * s.mass(i);
-  }
-  for (int k = 1; k <= pairs.niac; ++k) {
-    const int i = pairs.pair_i(k);
-    const int j = pairs.pair_j(k);
-    s.rho(i) += s.mass(j) * pairs.w(k);
-    s.rho(j) += s.mass(i) * pairs.w(k);
-  }
-
-  // 3. Normalisation.
-  if constexpr (C.density_normalisation) {
-    for (int i = 1; i <= n; ++i) s.rho(i) = s.rho(i) / work.wi(i);
-  }
+  // 2. Density: own contribution, then both ends of every pair; 3. normalisation.
+  sum_over_pairs(
+      pairs, n,
+      [&](int first, int last) {
+        for (int i = first; i <= last; ++i) s.rho(i) = self_value(i) * s.mass(i);
+      },
+      [&](int k, int i, int j) { return PairTerm{s.mass(j) * pairs.w(k), s.mass(i) * pairs.w(k)}; },
+      [&](int i, const PairTerm& t) { s.rho(i) += t.to_i; }, [&](int j, const PairTerm& t) { s.rho(j) += t.to_j; },
+      [&](int first, int last) {
+        if constexpr (C.density_normalisation) {
+          for (int i = first; i <= last; ++i) s.rho(i) = s.rho(i) / work.wi(i);
+        }
+      });
 }
 
 // Continuity term of one pair: m(j) v_ij . grad_i W for particle i and m(i) v_ij . grad_i W for
@@ -87,15 +95,16 @@ inline PairTerm continuity_term(const double* v_i, const double* v_j, const doub
 // for particles 1..n.
 template <Config C>
 void con_density(int n, const ParticleState<C.dim>& s, const PairList<C.dim>& pairs, Arr<double>& drhodt) {
-  for (int i = 1; i <= n; ++i) drhodt(i) = 0.0;
-
-  for (int k = 1; k <= pairs.niac; ++k) {
-    const int i = pairs.pair_i(k);
-    const int j = pairs.pair_j(k);
-    const PairTerm t = continuity_term<C.dim>(s.vx.at(i), s.vx.at(j), pairs.dwdx.at(k), s.mass(i), s.mass(j));
-    drhodt(i) += t.to_i;
-    drhodt(j) += t.to_j;
-  }
+  sum_over_pairs(
+      pairs, n,
+      [&](int first, int last) {
+        for (int i = first; i <= last; ++i) drhodt(i) = 0.0;
+      },
+      [&](int k, int i, int j) {
+        return continuity_term<C.dim>(s.vx.at(i), s.vx.at(j), pairs.dwdx.at(k), s.mass(i), s.mass(j));
+      },
+      [&](int i, const PairTerm& t) { drhodt(i) += t.to_i; }, [&](int j, const PairTerm& t) { drhodt(j) += t.to_j; },
+      no_particle_work);
 }
 
 }  // namespace tessola

@@ -8,6 +8,7 @@
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/support/array.hpp"
+#include "solver/support/parallel.hpp"
 
 namespace tessola {
 
@@ -48,13 +49,13 @@ inline double adiabatic_sound_speed(int material, double rho, double u) {
 // values written here.
 template <Config C>
 void equation_of_state(int n, ParticleState<C.dim>& s, Arr<double>& c) {
-  for (int i = 1; i <= n; ++i) {
+  parallel_for(threads_of(C.threads), 1, n, [&](int i) {
     switch (std::abs(s.itype(i))) {
       case 1: p_gas(s.rho(i), s.u(i), s.p(i), c(i)); break;
       case 2: p_art_water(s.rho(i), s.p(i), c(i)); break;
       default: break;
     }
-  }
+  });
 }
 
 }  // namespace tessola

@@ -14,7 +14,9 @@
 
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/search/pair_chunks.hpp"
 #include "solver/support/array.hpp"
+#include "solver/support/parallel.hpp"
 
 namespace tessola {
 
@@ -29,33 +31,49 @@ void ext_force(int n, const ParticleState<C.dim>& s, const PairList<C.dim>& pair
   constexpr double p1 = 9.5;
   constexpr double p2 = 4.0;
 
-  for (int i = 1; i <= n; ++i)
+  const int threads = threads_of(C.threads);
+  parallel_for(threads, 1, n, [&](int i) {
     for (int d = 1; d <= D; ++d) dvxdt(d, i) = 0.0;
+  });
 
   if constexpr (C.gravity) {
-    for (int i = 1; i <= n; ++i) dvxdt(D, i) = g;
+    parallel_for(threads, 1, n, [&](int i) { dvxdt(D, i) = g; });
   }
 
   if constexpr (C.wall_repulsion) {
     // Only pairs of a real particle (first) and a boundary particle (second). The pair searches
     // list the lower particle number first and boundary particles follow the real ones.
-    for (int k = 1; k <= pairs.niac; ++k) {
-      const int i = pairs.pair_i(k);
-      const int j = pairs.pair_j(k);
-      if (!(s.itype(i) > 0 && s.itype(j) < 0)) continue;
-      Vec<D> dx;
-      double rr = 0.0;
-      for (int d = 1; d <= D; ++d) {
-        dx(d) = s.x(d, i) - s.x(d, j);
-        rr += dx(d) * dx(d);
-      }
-      const double r = std::sqrt(rr);
-      // A real particle exactly on a boundary particle has no direction to be pushed in (and the
-      // force would be infinite): the pair is skipped.
-      if (r == 0.0 || !(r < rr0)) continue;
-      const double f = (std::pow(rr0 / r, p1) - std::pow(rr0 / r, p2)) / (r * r);
-      for (int d = 1; d <= D; ++d) dvxdt(d, i) += (dd * dx(d)) * f;
-    }
+    // What pair k adds to its real particle i; the boundary particle receives nothing.
+    struct Term {
+      bool adds;
+      Vec<D> to_i;
+    };
+    // Only the real particle of a pair is pushed: each chunk's pairs push particles of its own.
+    for_each_pair(
+        pairs,
+        [&](int, int i, int j) {
+          Term t{false, {}};
+          if (!(s.itype(i) > 0 && s.itype(j) < 0)) return t;
+          Vec<D> dx;
+          double rr = 0.0;
+          for (int d = 1; d <= D; ++d) {
+            dx(d) = s.x(d, i) - s.x(d, j);
+            rr += dx(d) * dx(d);
+          }
+          const double r = std::sqrt(rr);
+          // A real particle exactly on a boundary particle has no direction to be pushed in (and
+          // the force would be infinite): the pair is skipped.
+          if (r == 0.0 || !(r < rr0)) return t;
+          const double f = (std::pow(rr0 / r, p1) - std::pow(rr0 / r, p2)) / (r * r);
+          t.adds = true;
+          for (int d = 1; d <= D; ++d) t.to_i(d) = (dd * dx(d)) * f;
+          return t;
+        },
+        [&](int i, const Term& t) {
+          if (!t.adds) return;
+          for (int d = 1; d <= D; ++d) dvxdt(d, i) += t.to_i(d);
+        },
+        [](int, const Term&) {});
   }
 }
 

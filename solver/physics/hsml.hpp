@@ -14,6 +14,8 @@
 #include "solver/driver/state.hpp"
 #include "solver/physics/massless_pairs.hpp"
 #include "solver/physics/pair_terms.hpp"
+#include "solver/search/pair_chunks.hpp"
+#include "solver/support/parallel.hpp"
 #include "solver/support/array.hpp"
 
 namespace tessola {
@@ -28,26 +30,36 @@ inline PairTerm divergence_term(const double* v_i, const double* v_j, const doub
   return {m_j * dv_dw / rho_j, m_i * dv_dw / rho_i};
 }
 
-// Adds the velocity divergence of every pair to both particles' entries of vcc. The caller
-// clears vcc first. Shared by the smoothing-length update and the artificial heat.
-template <Config C>
-void add_velocity_divergence(const ParticleState<C.dim>& s, const PairList<C.dim>& pairs, Arr<double>& vcc) {
-  for (int k = 1; k <= pairs.niac; ++k) {
-    const int i = pairs.pair_i(k);
-    const int j = pairs.pair_j(k);
-    if (massless_pair<C>(s, i, j)) continue;
-    const PairTerm t = divergence_term<C.dim>(s.vx.at(i), s.vx.at(j), pairs.dwdx.at(k), s.mass(i), s.rho(i),
-                                              s.mass(j), s.rho(j));
-    vcc(i) += t.to_i;
-    vcc(j) += t.to_j;
-  }
+// The velocity divergence vcc of particles 1..n: cleared, then what every pair adds to both of
+// its particles; then after(first, last) on the particles whose divergence is complete. Shared by
+// the smoothing-length update and the artificial heat. A pair with a particle beyond n adds to
+// that particle's entry too, which is not cleared here and must not be read.
+template <Config C, class After>
+void velocity_divergence(int n, const ParticleState<C.dim>& s, const PairList<C.dim>& pairs, Arr<double>& vcc,
+                         After&& after) {
+  sum_over_pairs(
+      pairs, n,
+      [&](int first, int last) {
+        for (int i = first; i <= last; ++i) vcc(i) = 0.0;
+      },
+      [&](int k, int i, int j) {
+        if (massless_pair<C>(s, i, j)) return PairTerm{0.0, 0.0, false};
+        return divergence_term<C.dim>(s.vx.at(i), s.vx.at(j), pairs.dwdx.at(k), s.mass(i), s.rho(i), s.mass(j),
+                                      s.rho(j));
+      },
+      [&](int i, const PairTerm& t) {
+        if (t.adds) vcc(i) += t.to_i;
+      },
+      [&](int j, const PairTerm& t) {
+        if (t.adds) vcc(j) += t.to_j;
+      },
+      after);
 }
 
-// Scratch arrays of the divergence rule, owned by the caller.
+// Scratch array of the divergence rule, owned by the caller.
 struct HUpgradeWork {
-  explicit HUpgradeWork(int maxn) : vcc("vcc", maxn), dhsml("dhsml", maxn) {}
-  Arr<double> vcc;    // velocity divergence
-  Arr<double> dhsml;  // rate of change of the smoothing length
+  explicit HUpgradeWork(int maxn) : vcc("vcc", maxn) {}
+  Arr<double> vcc;  // velocity divergence
 };
 
 // Overwrites s.hsml(1..ntotal), the real particles only. The pair list may include boundary
@@ -61,26 +73,27 @@ void h_upgrade(double dt, int ntotal, ParticleState<C.dim>& s, const PairList<C.
   } else if constexpr (C.h_update == HUpdate::volume) {
     (void)dt, (void)pairs, (void)work;
     constexpr double factor = sp(0.8f);
-    for (int i = 1; i <= ntotal; ++i) s.hsml(i) = factor * std::sqrt(s.mass(i) / s.rho(i));
+    parallel_for(threads_of(C.threads), 1, ntotal, [&](int i) { s.hsml(i) = factor * std::sqrt(s.mass(i) / s.rho(i)); });
   } else if constexpr (C.h_update == HUpdate::divergence) {
     Arr<double>& vcc = work.vcc;
-    Arr<double>& dhsml = work.dhsml;
-    for (int i = 1; i <= ntotal; ++i) vcc(i) = 0.0;
-    add_velocity_divergence<C>(s, pairs, vcc);
-    for (int i = 1; i <= ntotal; ++i) {
-      dhsml(i) = (s.hsml(i) * 0.5) * vcc(i);
-      // A step that would make the smoothing length zero or negative is not taken: the old
-      // value is kept exactly (subtracting the step again could round, even to zero).
-      const double advanced = s.hsml(i) + dt * dhsml(i);
-      if (!(advanced <= 0.0)) s.hsml(i) = advanced;
-    }
+    // The pair terms read the velocities, masses and densities, never hsml, so each particle's
+    // smoothing length can change as soon as its divergence is complete.
+    velocity_divergence<C>(ntotal, s, pairs, vcc, [&](int first, int last) {
+      for (int i = first; i <= last; ++i) {
+        const double dhsml = (s.hsml(i) * 0.5) * vcc(i);  // rate of change of the smoothing length
+        // A step that would make the smoothing length zero or negative is not taken: the old
+        // value is kept exactly (subtracting the step again could round, even to zero).
+        const double advanced = s.hsml(i) + dt * dhsml;
+        if (!(advanced <= 0.0)) s.hsml(i) = advanced;
+      }
+    });
   } else {
     static_assert(C.h_update == HUpdate::two_state, "h_update names no rule");
     (void)dt, (void)pairs, (void)work;
     constexpr double h0 = sp(0.0025f);  // initial particle spacing of the two-dimensional tube
     const int half = ntotal / 2;
-    for (int i = 1; i <= half; ++i) s.hsml(i) = h0 * std::sqrt(1.0 / s.rho(i));
-    for (int i = half + 1; i <= ntotal; ++i) s.hsml(i) = h0 * std::sqrt(0.25 / s.rho(i));
+    parallel_for(threads_of(C.threads), 1, ntotal,
+                 [&](int i) { s.hsml(i) = h0 * std::sqrt((i <= half ? 1.0 : 0.25) / s.rho(i)); });
   }
 }
 

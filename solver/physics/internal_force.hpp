@@ -19,6 +19,7 @@
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/physics/massless_pairs.hpp"
+#include "solver/search/pair_chunks.hpp"
 #include "solver/support/array.hpp"
 
 namespace tessola {
@@ -217,84 +218,108 @@ inline ForcePair<C.dim> internal_force_pair(const ParticleState<C.dim>& s, int i
   return f;
 }
 
-// Shear strain rates of particles 1..n from every pair whatever the particle types.
+// Shear strain rates of particles 1..n from every pair whatever the particle types, and from
+// them the viscous dissipation rate tdsdt of each particle.
 template <Config C>
-void strain_rates(int n, const ParticleState<C.dim>& s, const PairList<C.dim>& pairs, IntForceWork& work) {
+void strain_rates(int n, const ParticleState<C.dim>& s, const Arr<double>& eta, const PairList<C.dim>& pairs,
+                  IntForceWork& work, Arr<double>& tdsdt) {
   constexpr int D = C.dim;
-  for (int i = 1; i <= n; ++i) {
-    work.txx(i) = 0.0;
+  // Adds the strain-rate increments of one pair to particle i's rates.
+  auto add = [&work](int i, const Strain& t) {
+    work.txx(i) += t.xx;
     if constexpr (D >= 2) {
-      work.tyy(i) = 0.0;
-      work.txy(i) = 0.0;
+      work.txy(i) += t.xy;
+      work.tyy(i) += t.yy;
     }
     if constexpr (D == 3) {
-      work.tzz(i) = 0.0;
-      work.txz(i) = 0.0;
-      work.tyz(i) = 0.0;
+      work.txz(i) += t.xz;
+      work.tyz(i) += t.yz;
+      work.tzz(i) += t.zz;
     }
-  }
-  for (int k = 1; k <= pairs.niac; ++k) {
-    const int i = pairs.pair_i(k);
-    const int j = pairs.pair_j(k);
-    if (massless_pair<C>(s, i, j)) continue;
-    const StrainPair t =
-        strain_rate_pair<D>(s.vx.at(i), s.vx.at(j), pairs.dwdx.at(k), s.mass(i), s.rho(i), s.mass(j), s.rho(j));
-    work.txx(i) += t.to_i.xx;
-    work.txx(j) += t.to_j.xx;
-    if constexpr (D >= 2) {
-      work.txy(i) += t.to_i.xy;
-      work.txy(j) += t.to_j.xy;
-      work.tyy(i) += t.to_i.yy;
-      work.tyy(j) += t.to_j.yy;
-    }
-    if constexpr (D == 3) {
-      work.txz(i) += t.to_i.xz;
-      work.txz(j) += t.to_j.xz;
-      work.tyz(i) += t.to_i.yz;
-      work.tyz(j) += t.to_j.yz;
-      work.tzz(i) += t.to_i.zz;
-      work.tzz(j) += t.to_j.zz;
-    }
-  }
+  };
+  struct Term {
+    bool adds;
+    StrainPair t;
+  };
+  sum_over_pairs(
+      pairs, n,
+      [&](int first, int last) {
+        for (int i = first; i <= last; ++i) {
+          work.txx(i) = 0.0;
+          if constexpr (D >= 2) {
+            work.tyy(i) = 0.0;
+            work.txy(i) = 0.0;
+          }
+          if constexpr (D == 3) {
+            work.tzz(i) = 0.0;
+            work.txz(i) = 0.0;
+            work.tyz(i) = 0.0;
+          }
+        }
+      },
+      [&](int k, int i, int j) {
+        if (massless_pair<C>(s, i, j)) return Term{false, {}};
+        return Term{true, strain_rate_pair<D>(s.vx.at(i), s.vx.at(j), pairs.dwdx.at(k), s.mass(i), s.rho(i),
+                                              s.mass(j), s.rho(j))};
+      },
+      [&](int i, const Term& t) {
+        if (t.adds) add(i, t.t.to_i);
+      },
+      [&](int j, const Term& t) {
+        if (t.adds) add(j, t.t.to_j);
+      },
+      [&](int first, int last) {
+        for (int i = first; i <= last; ++i) tdsdt(i) = dissipation_rate<D>(eta(i), s.rho(i), strain_of<D>(work, i));
+      });
 }
 
-// Viscous dissipation rate of particles 1..n from their strain rates.
-template <Config C>
-void viscous_dissipation(int n, const ParticleState<C.dim>& s, const Arr<double>& eta, const IntForceWork& work,
-                         Arr<double>& tdsdt) {
-  for (int i = 1; i <= n; ++i) tdsdt(i) = dissipation_rate<C.dim>(eta(i), s.rho(i), strain_of<C.dim>(work, i));
-}
-
-// Clears and sums the pair forces (dvxdt) and the pressure work (dedt) of particles 1..n. A pair
-// of two boundary particles (both types zero or negative) does not interact.
+// The pair forces (dvxdt) and the energy rate (dedt) of particles 1..n: dissipation plus half
+// the pressure work of their pairs. A pair of two boundary particles (both types zero or
+// negative) does not interact. tdsdt holds the dissipation with physical viscosity and is
+// cleared without it.
 template <Config C>
 void pair_forces(int n, const ParticleState<C.dim>& s, [[maybe_unused]] const Arr<double>& eta,
                  const PairList<C.dim>& pairs, [[maybe_unused]] const IntForceWork& work, Arr2<double, C.dim>& dvxdt,
-                 Arr<double>& dedt) {
+                 Arr<double>& tdsdt, Arr<double>& dedt) {
   constexpr int D = C.dim;
-  for (int i = 1; i <= n; ++i) {
-    dedt(i) = 0.0;
-    for (int d = 1; d <= D; ++d) dvxdt(d, i) = 0.0;
-  }
-  for (int k = 1; k <= pairs.niac; ++k) {
-    const int i = pairs.pair_i(k);
-    const int j = pairs.pair_j(k);
-    if (!(s.itype(i) > 0 || s.itype(j) > 0)) continue;
-    if (massless_pair<C>(s, i, j)) continue;
-    const double* dw = pairs.dwdx.at(k);
-    Vec<D> viscous;
-    if constexpr (C.physical_viscosity) {
-      viscous = viscous_force_term<C>(eta(i), strain_of<D>(work, i), s.rho(i), eta(j), strain_of<D>(work, j), s.rho(j),
-                                      dw);
-    }
-    const ForcePair<D> f = internal_force_pair<C>(s, i, j, dw, viscous);
-    for (int d = 1; d <= D; ++d) {
-      dvxdt(d, i) += f.dvdt_i(d);
-      dvxdt(d, j) += f.dvdt_j(d);
-    }
-    dedt(i) += f.dudt_i;
-    dedt(j) += f.dudt_j;
-  }
+  struct Term {
+    bool adds;
+    ForcePair<D> f;
+  };
+  sum_over_pairs(
+      pairs, n,
+      [&](int first, int last) {
+        for (int i = first; i <= last; ++i) {
+          if constexpr (!C.physical_viscosity) tdsdt(i) = 0.0;
+          dedt(i) = 0.0;
+          for (int d = 1; d <= D; ++d) dvxdt(d, i) = 0.0;
+        }
+      },
+      [&](int k, int i, int j) {
+        if (!(s.itype(i) > 0 || s.itype(j) > 0)) return Term{false, {}};
+        if (massless_pair<C>(s, i, j)) return Term{false, {}};
+        const double* dw = pairs.dwdx.at(k);
+        Vec<D> viscous;
+        if constexpr (C.physical_viscosity) {
+          viscous = viscous_force_term<C>(eta(i), strain_of<D>(work, i), s.rho(i), eta(j), strain_of<D>(work, j),
+                                          s.rho(j), dw);
+        }
+        return Term{true, internal_force_pair<C>(s, i, j, dw, viscous)};
+      },
+      [&](int i, const Term& t) {
+        if (!t.adds) return;
+        for (int d = 1; d <= D; ++d) dvxdt(d, i) += t.f.dvdt_i(d);
+        dedt(i) += t.f.dudt_i;
+      },
+      [&](int j, const Term& t) {
+        if (!t.adds) return;
+        for (int d = 1; d <= D; ++d) dvxdt(d, j) += t.f.dvdt_j(d);
+        dedt(j) += t.f.dudt_j;
+      },
+      // Energy rate: dissipation plus half the pressure work of the pairs.
+      [&](int first, int last) {
+        for (int i = first; i <= last; ++i) dedt(i) = tdsdt(i) + 0.5 * dedt(i);
+      });
 }
 
 // Particles 1..n, real plus boundary, with the pressures of the equation of state. Writes dvxdt,
@@ -307,18 +332,10 @@ void int_force(int n, const ParticleState<C.dim>& s, const Arr<double>& eta, con
                 "force_form must be density_product or density_squared");
 
   // Strain rates and viscous dissipation.
-  if constexpr (C.physical_viscosity) {
-    strain_rates<C>(n, s, pairs, work);
-    viscous_dissipation<C>(n, s, eta, work, tdsdt);
-  } else {
-    for (int i = 1; i <= n; ++i) tdsdt(i) = 0.0;
-  }
+  if constexpr (C.physical_viscosity) strain_rates<C>(n, s, eta, pairs, work, tdsdt);
 
-  // Pressure (and viscous) forces and the pressure work of the pairs.
-  pair_forces<C>(n, s, eta, pairs, work, dvxdt, dedt);
-
-  // Energy rate: dissipation plus half the pressure work of the pairs.
-  for (int i = 1; i <= n; ++i) dedt(i) = tdsdt(i) + 0.5 * dedt(i);
+  // Pressure (and viscous) forces and the energy rate of the pairs.
+  pair_forces<C>(n, s, eta, pairs, work, dvxdt, tdsdt, dedt);
 }
 
 }  // namespace tessola

@@ -11,10 +11,12 @@
 
 namespace tessola {
 
-// What one pair adds to a quantity of its first particle (i) and of its second (j).
+// What one pair adds to a quantity of its first particle (i) and of its second (j); a pair that
+// does not interact (adds false) adds nothing, not even a zero.
 struct PairTerm {
   double to_i;
   double to_j;
+  bool adds = true;
 };
 
 // (a - b) . dwdx over the D components, summed from zero in ascending order. The order of a and

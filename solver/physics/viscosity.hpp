@@ -6,6 +6,7 @@
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/support/array.hpp"
+#include "solver/support/parallel.hpp"
 
 namespace tessola {
 
@@ -15,13 +16,13 @@ template <Config C>
 void viscosity(int n, const ParticleState<C.dim>& s, Arr<double>& eta) {
   constexpr double eta_water = sp(0.001f);
   constexpr double eta_gas = 0.0;
-  for (int i = 1; i <= n; ++i) {
+  parallel_for(threads_of(C.threads), 1, n, [&](int i) {
     switch (std::abs(s.itype(i))) {
       case 1: eta(i) = eta_gas; break;
       case 2: eta(i) = eta_water; break;
       default: break;
     }
-  }
+  });
 }
 
 }  // namespace tessola

@@ -6,6 +6,7 @@
 #include "solver/driver/state.hpp"
 #include "solver/search/kernel.hpp"
 #include "solver/search/pair_append.hpp"
+#include "solver/search/pair_chunks.hpp"
 #include "solver/search/pair_statistics.hpp"
 #include "solver/support/array.hpp"
 #include "solver/support/fatal.hpp"
@@ -57,6 +58,7 @@ template <Config C>
 void direct_find(int current_step, int n, const Arr<double>& hsml, const Arr2<double, C.dim>& x,
                  PairList<C.dim>& pairs) {
   find_direct_pairs<C>(n, hsml, x, pairs);
+  divide_pairs(n, pairs);
   pair_statistics<C>(current_step, n, pairs.niac, pairs.countiac);
 }
 

@@ -28,12 +28,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "solver/driver/state.hpp"
 #include "solver/search/grid_geom.hpp"
 #include "solver/search/init_grid.hpp"
 #include "solver/search/kernel.hpp"
 #include "solver/search/pair_append.hpp"
+#include "solver/search/pair_chunks.hpp"
 #include "solver/search/pair_statistics.hpp"
 #include "solver/search/search_reach.hpp"
 #include "solver/support/array.hpp"
@@ -42,37 +44,46 @@
 namespace tessola {
 
 namespace search_detail {
-// Fine cells per direction at most: a fixed total of about 65536 cells.
-template <int Dim>
-constexpr int fine_side() {
-  return Dim == 1 ? 65536 : Dim == 2 ? 256 : 40;
-}
-template <int Dim>
-constexpr int fine_cells() {
-  int total = 1;
-  for (int d = 0; d < Dim; ++d) total *= fine_side<Dim>();
-  return total;
+// The fine cells of a call are at most fine_cells_per_particle cells per particle (and a few more
+// for tiny sets): their storage follows the particle count, whatever the particles' extent.
+inline constexpr int fine_cells_per_particle = 2;
+inline constexpr int fine_cells_minimum = 64;
+// At most this many fine cells per direction, which keeps the rounding of cell coordinates far
+// below the margin of the cell width (see build_fine_cells).
+inline constexpr double fine_side_limit = 16777216.0;  // 2^24
+
+inline int fine_cell_capacity(int particles) {
+  const long long cells = static_cast<long long>(fine_cells_per_particle) * (particles > 0 ? particles : 0) +
+                          fine_cells_minimum;
+  return static_cast<int>(std::min<long long>(cells, 1LL << 30));
 }
 }  // namespace search_detail
 
 // Storage of the grid searches, kept between calls and owned by the caller. Every call rebuilds
-// what it reads.
+// what it reads. With more than one thread each thread has its own partner keys and list of the
+// partners it found (up to max_interaction), and the particles are divided among the threads.
 template <int Dim>
 struct SearchGrid {
-  explicit SearchGrid(int maxn)
+  explicit SearchGrid(int maxn, int threads = 1, int max_interaction = 0)
       : celldata("celldata", maxn),
         gcell("gcell", maxn),
-        fine_start("fine_start", search_detail::fine_cells<Dim>() + 1),
+        fine_start("fine_start", search_detail::fine_cell_capacity(maxn) + 1),
         fine_cell("fine_cell", maxn),
         fine_list("fine_list", maxn),
         fine_x("fine_x", maxn),
         order_key("order_key", maxn),
-        partners("partners", maxn) {}
+        first_particle(static_cast<std::size_t>(threads > 1 ? threads : 1) + 1),
+        found_count(first_particle.size()) {
+    const int parts = threads > 1 ? threads : 1;
+    for (int t = 0; t < parts; ++t) partners.emplace_back("partners", maxn);
+    for (int t = 1; t < parts; ++t) found.emplace_back("found", max_interaction);
+  }
+  int threads() const { return static_cast<int>(partners.size()); }
 
   // The background grid of the current call (init_grid, grid_geom).
   CellGrid grid;          // head of each cell's chain: its highest-numbered particle, 0 if empty
   Arr<int> celldata;      // next lower-numbered particle in the same cell, 0 at the end
-  Arr2<int, 3> gcell;     // cell of each particle, gcell(d, i)
+  Arr2<int, Dim> gcell;   // cell of each particle, gcell(d, i)
   IVec<3> xgcell;         // cell of the particle being sorted
   IVec<Dim> ngridx;       // cells per direction
   IVec<Dim> ghsmlx;       // smoothing length in cells, plus one
@@ -84,15 +95,23 @@ struct SearchGrid {
   Arr<int> fine_cell;              // fine cell of each particle (0-based linear index)
   Arr<int> fine_list;              // particle numbers, by fine cell, ascending within a cell
   Arr2<double, Dim> fine_x;        // their positions, in the same order
-  Arr<std::uint64_t> order_key;    // background cell offset of each particle, shifted left by 32
-  Arr<std::uint64_t> partners;     // accepted partners of one particle, as sort keys
+  Arr<std::uint32_t> order_key;    // background cell offset of each particle
+
+  // Per thread: the accepted partners of one particle, as sort keys.
+  std::vector<Arr<std::uint64_t>> partners;
+  // With more than one thread: thread t searches particles first_particle[t] ..
+  // first_particle[t+1]-1, and keeps the partners it found, in order (found_count[t] of them):
+  // thread 0 in pair_j, where its pairs go, thread t > 0 in found[t - 1].
+  std::vector<int> first_particle;
+  std::vector<int> found_count;
+  std::vector<Arr<int>> found;
 };
 
 namespace search_detail {
 
 // Sort key of partner j: background cell in the walk's order, then descending j.
-inline std::uint64_t partner_key(std::uint64_t cell_key, int j) {
-  return cell_key | static_cast<std::uint32_t>(0x7fffffff - j);
+inline std::uint64_t partner_key(std::uint32_t cell, int j) {
+  return (static_cast<std::uint64_t>(cell) << 32) | static_cast<std::uint32_t>(0x7fffffff - j);
 }
 inline int partner_of(std::uint64_t key) {
   return 0x7fffffff - static_cast<int>(static_cast<std::uint32_t>(key & 0xffffffffu));
@@ -120,54 +139,130 @@ template <Config C>
 void sort_into_grid(int n, double h1, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
                     SearchGrid<C.dim>& g, double* lo, double* hi) {
   constexpr int D = C.dim;
+  const int threads = g.threads();
   int* countiac = pairs.countiac.data();
-  for (int i = 0; i < n; ++i) countiac[i] = 0;
+  parallel_for(threads, 0, n - 1, [&](int i) { countiac[i] = 0; });
 
   init_grid<C>(n, h1, g.grid, g.ngridx, g.ghsmlx, g.maxgridx, g.mingridx, g.dgeomx);
 
+  // The cell of every particle and the bounding box of every range of particles. A particle
+  // outside the grid's range ends its range; the first of them stops the program below, with
+  // grid_geom's message, as if the particles had been sorted one by one.
+  const double* xs = x.data();
+  const int parts = threads > 1 && n >= parallel_minimum ? threads : 1;
+  double range_lo[max_threads * D], range_hi[max_threads * D];
+  int outside[max_threads];
+  std::fill(range_lo, range_lo + parts * D, grid_upper);
+  std::fill(range_hi, range_hi + parts * D, grid_lower);
+  std::fill(outside, outside + parts, 0);
+  parallel_parts(parts, [&](int t) {
+    const int first = 1 + static_cast<int>(static_cast<long long>(n) * t / parts);
+    const int last = static_cast<int>(static_cast<long long>(n) * (t + 1) / parts);
+    IVec<3> cell;
+    for (int i = first; i <= last; ++i) {
+      Vec<D> xi;
+      bool inside = true;
+      for (int d = 1; d <= D; ++d) {
+        xi(d) = xs[static_cast<long>(i - 1) * D + d - 1];
+        inside = inside && xi(d) <= g.maxgridx(d) && xi(d) >= g.mingridx(d);  // false for a NaN
+      }
+      if (!inside) {
+        outside[t] = i;
+        break;
+      }
+      grid_geom<C>(i, xi, g.ngridx, g.maxgridx, g.mingridx, g.dgeomx, cell);
+      for (int d = 1; d <= D; ++d) g.gcell(d, i) = cell(d);
+      g.order_key(i) = static_cast<std::uint32_t>(CellGrid::offset(cell(1), cell(2), cell(3)));
+      for (int d = 0; d < D; ++d) {
+        range_lo[t * D + d] = std::min(range_lo[t * D + d], xi(d + 1));
+        range_hi[t * D + d] = std::max(range_hi[t * D + d], xi(d + 1));
+      }
+    }
+  });
+  for (int t = 0; t < parts; ++t) {
+    if (outside[t] != 0) {
+      const int i = outside[t];
+      Vec<D> xi;
+      for (int d = 1; d <= D; ++d) xi(d) = xs[static_cast<long>(i - 1) * D + d - 1];
+      grid_geom<C>(i, xi, g.ngridx, g.maxgridx, g.mingridx, g.dgeomx, g.xgcell);  // stops the program
+    }
+  }
   for (int d = 0; d < D; ++d) {
     lo[d] = grid_upper;
     hi[d] = grid_lower;
-  }
-  const double* xs = x.data();
-  for (int i = 1; i <= n; ++i) {
-    Vec<D> xi;
-    for (int d = 1; d <= D; ++d) xi(d) = xs[static_cast<long>(i - 1) * D + d - 1];
-    grid_geom<C>(i, xi, g.ngridx, g.maxgridx, g.mingridx, g.dgeomx, g.xgcell);
-    for (int d = 1; d <= 3; ++d) g.gcell(d, i) = g.xgcell(d);
-    int& head = g.grid(g.xgcell(1), g.xgcell(2), g.xgcell(3));
-    g.celldata(i) = head;
-    head = i;
-    g.order_key(i) = static_cast<std::uint64_t>(CellGrid::offset(g.xgcell(1), g.xgcell(2), g.xgcell(3))) << 32;
-    for (int d = 0; d < D; ++d) {
-      lo[d] = std::min(lo[d], xi(d + 1));
-      hi[d] = std::max(hi[d], xi(d + 1));
+    for (int t = 0; t < parts; ++t) {
+      lo[d] = std::min(lo[d], range_lo[t * D + d]);
+      hi[d] = std::max(hi[d], range_hi[t * D + d]);
     }
   }
+
+  // The chains of the cells, in ascending particle order.
+  int* head = g.grid.data();
+  for (int i = 1; i <= n; ++i) {
+    int& h = head[g.order_key(i)];
+    g.celldata(i) = h;
+    h = i;
+  }
+  if (n >= 1) {
+    for (int d = 1; d <= 3; ++d) g.xgcell(d) = d <= D ? g.gcell(d, n) : 1;
+  }
+}
+
+// Fine cells per direction for square cells of the given width over the extents ext[0..D-1],
+// and their product, all in double precision (no overflow for any width).
+template <int D>
+double fine_cell_count(const double* ext, double width, double* per_direction) {
+  double total = 1.0;
+  for (int d = 0; d < D; ++d) {
+    const double cells = std::floor(ext[d] / width) + 1.0;
+    per_direction[d] = cells;
+    total *= cells;
+  }
+  return total;
 }
 
 // Builds the fine cell list of particles 1..n for the cut-off `cut` (> 0). A cell is at least
 // cut · (1 + 2^-20) wide, so that two particles whose computed distance is below the cut-off
 // have fine cells that differ by at most one in every direction: the rounding of positions and
-// cell coordinates (relative 1e-16, on at most 65536 cells) is far inside that margin. Cells are
-// widened when the particles' extent would need more than the fixed number of cells; clamping
-// a coordinate onto the last cell keeps neighbours neighbours.
+// cell coordinates (relative 1e-16, on at most 2^24 cells per direction) is far inside that
+// margin. Cells are as narrow as that at every size, so that a particle tests about the
+// particles within 1.5 cut-offs of it, and only where that would need more cells than the
+// storage holds for n particles (a few particles spread far apart) are they widened, just
+// enough. A coordinate that rounds onto the upper edge goes to the last cell, which keeps
+// neighbours neighbours.
 template <Config C>
 void build_fine_cells(int n, double cut, const Arr2<double, C.dim>& x, SearchGrid<C.dim>& g, const double* lo,
                       const double* hi) {
   constexpr int D = C.dim;
-  constexpr int side = fine_side<D>();
-  double extent = 0.0;
-  for (int d = 0; d < D; ++d) extent = std::max(extent, hi[d] - lo[d]);
-  double width = cut * (1.0 + 0x1p-20);
-  width = std::max(width, extent / (side - 1));
-  width = std::max(width, 1e-280);  // keeps 1/width finite and accurate
+  double ext[D];
+  for (int d = 0; d < D; ++d) ext[d] = hi[d] - lo[d];
+  const double limit = std::min(fine_cell_capacity(n), g.fine_start.capacity() - 1);
+  double width = std::max(cut * (1.0 + 0x1p-20), 1e-280);  // 1e-280 keeps 1/width finite
+  for (int d = 0; d < D; ++d) width = std::max(width, ext[d] / (fine_side_limit - 1.0));
+  double per_direction[D];
+  if (fine_cell_count<D>(ext, width, per_direction) > limit) {
+    // Widen: the narrowest width (to a part in 2^20) whose cells fit, found by halving the
+    // interval between a width that is too narrow and one that fits (one cell per direction
+    // past the largest extent).
+    double narrow = width;
+    double wide = width;
+    for (int d = 0; d < D; ++d) wide = std::max(wide, ext[d] * 2.0);
+    while (wide - narrow > narrow * 0x1p-20) {
+      const double mid = narrow + (wide - narrow) * 0.5;
+      if (fine_cell_count<D>(ext, mid, per_direction) > limit) {
+        narrow = mid;
+      } else {
+        wide = mid;
+      }
+    }
+    width = wide;
+    fine_cell_count<D>(ext, width, per_direction);
+  }
   const double inv = 1.0 / width;
 
   int nf[3] = {1, 1, 1};
   for (int d = 0; d < D; ++d) {
-    const double cells = (hi[d] - lo[d]) * inv;
-    nf[d] = cells < side - 1 ? static_cast<int>(cells) + 1 : side;
+    nf[d] = static_cast<int>(per_direction[d]);
     g.nfine(d + 1) = nf[d];
   }
   const int ncell = nf[0] * nf[1] * nf[2];
@@ -175,7 +270,7 @@ void build_fine_cells(int n, double cut, const Arr2<double, C.dim>& x, SearchGri
   // Fine cell of every particle; coordinates clamped onto the cells in use.
   const double* xs = x.data();
   int* cell_of = g.fine_cell.data();
-  for (int i = 0; i < n; ++i) {
+  parallel_for(g.threads(), 0, n - 1, [&](int i) {
     int c = 0;
     for (int d = D - 1; d >= 0; --d) {
       const double t = (xs[static_cast<long>(i) * D + d] - lo[d]) * inv;
@@ -184,7 +279,7 @@ void build_fine_cells(int n, double cut, const Arr2<double, C.dim>& x, SearchGri
       c = c * nf[d] + k;
     }
     cell_of[i] = c;
-  }
+  });
 
   // Count.
   int* start = g.fine_start.data();
@@ -205,81 +300,191 @@ void build_fine_cells(int n, double cut, const Arr2<double, C.dim>& x, SearchGri
   start[0] = 0;
 }
 
-// The pairs of particles 1..n in the walk's order (see the top of this file).
+// What finding the partners of one particle needs, read from the fine cell list.
+template <int D>
+struct PartnerSearch {
+  const double* xs;           // positions x(., 1..n)
+  const double* fx;           // positions in fine-cell order
+  const int* list;            // particle numbers in fine-cell order
+  const int* start;           // fine cell c: list[start[c] .. start[c+1])
+  const int* cell_of;         // fine cell of each particle
+  const std::uint32_t* key;   // background cell of each particle
+  int nf[3];                  // fine cells per direction
+  double cut;                 // the cut-off
+  double reject;              // squared distances at or above it are beyond the cut-off
+};
+
+template <Config C>
+PartnerSearch<C.dim> partner_search(double cut, const Arr2<double, C.dim>& x, const SearchGrid<C.dim>& g) {
+  PartnerSearch<C.dim> ps{x.data(),           g.fine_x.data(),    g.fine_list.data(), g.fine_start.data(),
+                          g.fine_cell.data(), g.order_key.data(), {1, 1, 1},          cut,
+                          // A squared distance at or above `reject` has its root at or above the
+                          // cut-off: the bound lies 1e-12 above cut², far beyond the rounding of the
+                          // square and of the root, so skipping the root there changes no decision.
+                          // Below it the root and the strict test decide as in the walk. For a
+                          // cut-off whose square is not a normal number every candidate takes the
+                          // root.
+                          (cut > 1e-150 && cut < 1e150) ? cut * cut * (1.0 + 1e-12)
+                                                        : std::numeric_limits<double>::infinity()};
+  for (int d = 0; d < C.dim; ++d) ps.nf[d] = g.nfine(d + 1);
+  return ps;
+}
+
+// The partners j > i of particle i within the cut-off, as sort keys in the walk's order, in
+// found[0 .. returned count).
+template <int D>
+int partners_of(int i, const PartnerSearch<D>& ps, std::uint64_t* found) {
+  const double* xi = ps.xs + static_cast<long>(i - 1) * D;
+  const int* nf = ps.nf;
+  // Fine cell coordinates of i and the block of cells around it.
+  int ci[3] = {0, 0, 0};
+  int c = ps.cell_of[i - 1];
+  for (int d = 0; d < D; ++d) {
+    ci[d] = c % nf[d];
+    c /= nf[d];
+  }
+  int cmin[3], cmax[3];
+  for (int d = 0; d < 3; ++d) {
+    cmin[d] = ci[d] > 0 ? ci[d] - 1 : 0;
+    cmax[d] = ci[d] < nf[d] - 1 ? ci[d] + 1 : nf[d] - 1;
+  }
+
+  // Candidates j > i in the block; each cell lists its particles in ascending order. The cells
+  // are scanned from the top down, which leaves the keys nearly sorted when the particles are
+  // numbered along the directions, as the tube's are.
+  int nfound = 0;
+  for (int cz = cmax[2]; cz >= cmin[2]; --cz) {
+    for (int cy = cmax[1]; cy >= cmin[1]; --cy) {
+      const int row = (cz * nf[1] + cy) * nf[0];
+      for (int cx = cmax[0]; cx >= cmin[0]; --cx) {
+        const int first = ps.start[row + cx];
+        for (int p = ps.start[row + cx + 1] - 1; p >= first; --p) {
+          const int j = ps.list[p];
+          if (j <= i) break;
+          const double* xj = ps.fx + static_cast<long>(p) * D;
+          double dx = xi[0] - xj[0];
+          double rr = dx * dx;
+          for (int d = 1; d < D; ++d) {
+            dx = xi[d] - xj[d];
+            rr = rr + dx * dx;
+          }
+          if (rr < ps.reject && std::sqrt(rr) < ps.cut) found[nfound++] = partner_key(ps.key[j - 1], j);
+        }
+      }
+    }
+  }
+  // The walk's order.
+  sort_keys(found, nfound);
+  return nfound;
+}
+
+inline constexpr const char* grid_overflow = " >>> Error <<< : too many interactions";
+
+// The pairs of particles 1..n in the walk's order (see the top of this file), on one thread.
 template <Config C>
 void find_pairs(int n, double h1, double cut, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
                 SearchGrid<C.dim>& g) {
   constexpr int D = C.dim;
-  const double* xs = x.data();
-  const double* fx = g.fine_x.data();
-  const int* list = g.fine_list.data();
-  const int* start = g.fine_start.data();
-  const int* cell_of = g.fine_cell.data();
-  const std::uint64_t* key = g.order_key.data();
-  std::uint64_t* found = g.partners.data();
+  const PartnerSearch<D> ps = partner_search<C>(cut, x, g);
+  std::uint64_t* found = g.partners[0].data();
   int* countiac = pairs.countiac.data();
-  int nf[3] = {1, 1, 1};
-  for (int d = 0; d < D; ++d) nf[d] = g.nfine(d + 1);
   const double factor = kernel_factor<C>(h1);
-  // A squared distance at or above `reject` has its root at or above the cut-off: the bound lies
-  // 1e-12 above cut², far beyond the rounding of the square and of the root, so skipping the root
-  // there changes no decision. Below it the root and the strict test decide as in the walk. For a
-  // cut-off whose square is not a normal number every candidate takes the root.
-  const double reject = (cut > 1e-150 && cut < 1e150) ? cut * cut * (1.0 + 1e-12)
-                                                      : std::numeric_limits<double>::infinity();
   int niac = 0;
 
   for (int i = 1; i <= n - 1; ++i) {
-    const double* xi = xs + static_cast<long>(i - 1) * D;
-    // Fine cell coordinates of i and the block of cells around it.
-    int ci[3] = {0, 0, 0};
-    int c = cell_of[i - 1];
-    for (int d = 0; d < D; ++d) {
-      ci[d] = c % nf[d];
-      c /= nf[d];
-    }
-    int cmin[3], cmax[3];
-    for (int d = 0; d < 3; ++d) {
-      cmin[d] = ci[d] > 0 ? ci[d] - 1 : 0;
-      cmax[d] = ci[d] < nf[d] - 1 ? ci[d] + 1 : nf[d] - 1;
-    }
-
-    // Candidates j > i in the block; each cell lists its particles in ascending order. The cells
-    // are scanned from the top down, which leaves the keys nearly sorted when the particles are
-    // numbered along the directions, as the tube's are.
-    int nfound = 0;
-    for (int cz = cmax[2]; cz >= cmin[2]; --cz) {
-      for (int cy = cmax[1]; cy >= cmin[1]; --cy) {
-        const int row = (cz * nf[1] + cy) * nf[0];
-        for (int cx = cmax[0]; cx >= cmin[0]; --cx) {
-          const int first = start[row + cx];
-          for (int p = start[row + cx + 1] - 1; p >= first; --p) {
-            const int j = list[p];
-            if (j <= i) break;
-            const double* xj = fx + static_cast<long>(p) * D;
-            double dx = xi[0] - xj[0];
-            double rr = dx * dx;
-            for (int d = 1; d < D; ++d) {
-              dx = xi[d] - xj[d];
-              rr = rr + dx * dx;
-            }
-            if (rr < reject && std::sqrt(rr) < cut) found[nfound++] = partner_key(key[j - 1], j);
-          }
-        }
-      }
-    }
-
-    // The walk's order, then the pairs with their kernel values.
-    sort_keys(found, nfound);
+    const double* xi = ps.xs + static_cast<long>(i - 1) * D;
+    const int nfound = partners_of<D>(i, ps, found);
     for (int a = 0; a < nfound; ++a) {
       const int j = partner_of(found[a]);
       Vec<D> dx;
-      const double r = std::sqrt(separation<D>(xi, xs + static_cast<long>(j - 1) * D, dx));
-      append_pair<C>(pairs, niac, countiac, i, j, " >>> Error <<< : too many interactions",
+      const double r = std::sqrt(separation<D>(xi, ps.xs + static_cast<long>(j - 1) * D, dx));
+      append_pair<C>(pairs, niac, countiac, i, j, grid_overflow,
                      [&](double& w, Vec<D>& tdwdx) { kernel_with_factor<C>(r, dx, h1, factor, w, tdwdx); });
     }
   }
   pairs.niac = niac;
+}
+
+// The same pairs, on the threads of the search storage. Each thread finds the partners of a range
+// of first particles and keeps them; the ranges' pairs then go to the list one after the other,
+// each thread storing its own with their kernel values. The list, its order and every value are
+// those of find_pairs. Then the pairs are divided among the threads (pair_chunks.hpp) and counted
+// per particle. More pairs than the list holds stop the program after the pairs before them are
+// stored, as find_pairs does. Until the pairs are counted, countiac holds the number of partners
+// that each particle found above itself.
+template <Config C>
+void find_pairs_threaded(int n, double h1, double cut, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
+                         SearchGrid<C.dim>& g) {
+  constexpr int D = C.dim;
+  const int threads = g.threads();
+  const PartnerSearch<D> ps = partner_search<C>(cut, x, g);
+  const double factor = kernel_factor<C>(h1);
+  int* partner_count = pairs.countiac.data();
+
+  // 1. The partners of every particle, by ranges of first particles 1..n-1: those of the chunks
+  //    of the previous list, which hold about equal numbers of pairs, or else of equal numbers of
+  //    particles. The ranges decide only which thread does what.
+  const PairChunks& previous = pairs.chunks;
+  for (int t = 0; t <= threads; ++t) {
+    const int even = 1 + static_cast<int>(static_cast<long long>(n - 1) * t / threads);
+    g.first_particle[t] = previous.count == threads ? std::clamp(previous.first_particle[t], 1, n) : even;
+  }
+  g.first_particle[0] = 1;
+  g.first_particle[threads] = n;
+  parallel_parts(threads, [&](int t) {
+    std::uint64_t* keys = g.partners[t].data();
+    int* found = t == 0 ? pairs.pair_j.data() : g.found[t - 1].data();
+    const int room = t == 0 ? pairs.pair_j.capacity() : g.found[t - 1].capacity();
+    int count = 0;
+    for (int i = g.first_particle[t]; i < g.first_particle[t + 1]; ++i) {
+      const int nfound = partners_of<D>(i, ps, keys);
+      // A range that finds more pairs than the list holds keeps what fits and stops: the list
+      // is then full before the pairs of the later ranges.
+      const int kept = std::min(nfound, room - count);
+      for (int a = 0; a < kept; ++a) found[count + a] = partner_of(keys[a]);
+      partner_count[i - 1] = kept;
+      count += kept;
+      if (kept < nfound) {
+        for (int rest = i + 1; rest < g.first_particle[t + 1]; ++rest) partner_count[rest - 1] = 0;
+        count = room + 1;  // marks the overflow
+        break;
+      }
+    }
+    g.found_count[t] = count;
+  });
+
+  // 2. Where each range's pairs begin in the list, and how many fit.
+  long long total = 0;
+  long long begin[max_threads];
+  for (int t = 0; t < threads; ++t) {
+    begin[t] = total;
+    total += g.found_count[t];
+  }
+  const int niac = static_cast<int>(std::min<long long>(total, C.pair_capacity()));
+
+  // 3. The pairs with their kernel values, each range at its place.
+  parallel_parts(threads, [&](int t) {
+    // Thread 0 reads each partner from the place where store_pair writes it back.
+    const int* found = t == 0 ? pairs.pair_j.data() : g.found[t - 1].data();
+    long long k = begin[t];
+    int a = 0;
+    for (int i = g.first_particle[t]; i < g.first_particle[t + 1] && k < niac; ++i) {
+      const double* xi = ps.xs + static_cast<long>(i - 1) * D;
+      for (int b = 0; b < partner_count[i - 1] && k < niac; ++b, ++a) {
+        const int j = found[a];
+        Vec<D> dx;
+        const double r = std::sqrt(separation<D>(xi, ps.xs + static_cast<long>(j - 1) * D, dx));
+        ++k;
+        store_pair<C>(pairs, static_cast<int>(k), i, j,
+                      [&](double& w, Vec<D>& tdwdx) { kernel_with_factor<C>(r, dx, h1, factor, w, tdwdx); });
+      }
+    }
+  });
+  pairs.niac = niac;
+
+  // 4. The division among threads and the pair count of every particle.
+  divide_pairs(n, pairs, true);
+  if (total > niac) fatal(grid_overflow);
 }
 
 }  // namespace search_detail
@@ -306,7 +511,14 @@ void find_grid_pairs(int n, const Arr<double>& hsml, const Arr2<double, C.dim>& 
   // A cut-off that is not positive (or not a number) accepts no pair.
   if (n >= 2 && cut > 0.0) {
     build_fine_cells<C>(n, cut, x, g, lo, hi);
-    find_pairs<C>(n, h1, cut, x, pairs, g);
+    if (g.threads() > 1 && n >= pair_chunk_minimum / 4) {
+      find_pairs_threaded<C>(n, h1, cut, x, pairs, g);
+    } else {
+      find_pairs<C>(n, h1, cut, x, pairs, g);
+      divide_pairs(n, pairs);
+    }
+  } else {
+    divide_pairs(n, pairs);
   }
 }
 

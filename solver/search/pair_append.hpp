@@ -25,6 +25,18 @@ inline double separation(const double* xi, const double* xj, Vec<D>& dx) {
   return rr;
 }
 
+// Stores pair (i, j) as pair k of the list, with the kernel value and gradient that
+// evaluate(w, dwdx) computes.
+template <Config C, class KernelEvaluation>
+inline void store_pair(PairList<C.dim>& pairs, int k, int i, int j, KernelEvaluation&& evaluate) {
+  pairs.pair_i(k) = i;
+  pairs.pair_j(k) = j;
+  Vec<C.dim> tdwdx;
+  evaluate(pairs.w(k), tdwdx);
+  double* g = pairs.dwdx.at(k);
+  for (int d = 1; d <= C.dim; ++d) g[d - 1] = tdwdx(d);
+}
+
 // Appends pair (i, j) as pair niac + 1 of the list: counts it for both particles in countiac
 // (the zero-based storage of pairs.countiac) and stores the kernel value and gradient that
 // evaluate(w, dwdx) computes. A list that already holds pair_capacity() pairs stops the program
@@ -39,14 +51,9 @@ inline void append_pair(PairList<C.dim>& pairs, int& niac, int* countiac, int i,
                                                  "pairs found", "max_interaction", C.pair_capacity()));
   }
   niac = niac + 1;
-  pairs.pair_i(niac) = i;
-  pairs.pair_j(niac) = j;
   countiac[i - 1] += 1;
   countiac[j - 1] += 1;
-  Vec<C.dim> tdwdx;
-  evaluate(pairs.w(niac), tdwdx);
-  double* g = pairs.dwdx.at(niac);
-  for (int d = 1; d <= C.dim; ++d) g[d - 1] = tdwdx(d);
+  store_pair<C>(pairs, niac, i, j, evaluate);
 }
 
 }  // namespace tessola

@@ -1,15 +1,20 @@
 // Fixed-capacity arrays numbered from 1, so that formulas read as they are written:
 // mass(i), x(d, i), dwdx(d, k).
 //
-// Storage is allocated once, zero-filled, when the array is made, and never grows. Every array
-// carries its name, so that a capacity stop can say which array and which index it was.
+// Storage is allocated once, zero-filled, when the array is made, and never grows. It comes from
+// calloc: the system hands out its zero pages only when they are first touched, so the memory a
+// run occupies follows the particles and pairs it holds, not the capacities. Every array carries
+// its name, so that a capacity stop can say which array and which index it was.
 // Writers that place data at computed indices (boundary slots, loaded particles, pairs) call
 // `require` before the write. In builds with TESSOLA_CHECKED every access is range-checked.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <type_traits>
 
 namespace tessola {
 
@@ -33,16 +38,19 @@ namespace array_detail {
 // A copy has the other's capacity and values.
 template <class T, int Width>
 class Storage {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>,
+                "arrays hold plain numbers, whose zero is all bits zero");
+
  public:
   Storage(const char* name, int capacity)
-      : data_(new T[size_of(capacity)]()), n_(capacity > 0 ? capacity : 0), name_(name) {}
+      : data_(allocate(size_of(capacity))), n_(capacity > 0 ? capacity : 0), name_(name) {}
   Storage(const Storage& other) : Storage(other.name_, other.n_) {
     std::copy_n(other.data_.get(), size_of(n_), data_.get());
   }
   Storage& operator=(const Storage& other) {
     if (this != &other) {
       if (other.n_ != n_) {
-        data_.reset(new T[size_of(other.n_)]());
+        data_.reset(allocate(size_of(other.n_)));
         n_ = other.n_;
       }
       std::copy_n(other.data_.get(), size_of(n_), data_.get());
@@ -65,7 +73,18 @@ class Storage {
  protected:
   static std::size_t size_of(int capacity) { return static_cast<std::size_t>(capacity > 0 ? capacity : 0) * Width; }
 
-  std::unique_ptr<T[]> data_;
+  struct Free {
+    void operator()(T* p) const { std::free(p); }
+  };
+  // Zero-filled values; one value at least, so that an empty array has an address too. Memory
+  // that the system refuses is std::bad_alloc, as for any other allocation.
+  static T* allocate(std::size_t values) {
+    void* p = std::calloc(values > 0 ? values : 1, sizeof(T));
+    if (p == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+
+  std::unique_ptr<T[], Free> data_;
   int n_;
   const char* name_;
 };

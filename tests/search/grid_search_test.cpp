@@ -13,6 +13,7 @@
 #include "search/oracle.hpp"
 #include "search/pair_compare.hpp"
 #include "search/tube_state.hpp"
+#include "support/scaled_tube.hpp"
 #include "solver/search/direct_find.hpp"
 #include "solver/search/link_list.hpp"
 #include "solver/search/tree_search.hpp"
@@ -43,7 +44,7 @@ void expect_same_as_walk(const ParticleState<C.dim>& s, int n,
                          oracle::Reach reach = oracle::Reach::as_written) {
   auto want = make_pair_list<C>();
   auto got = make_pair_list<C>();
-  SearchGrid<C.dim> grid_want(C.particle_capacity()), grid_got(C.particle_capacity());
+  SearchGrid<C.dim> grid_want(C.particle_capacity()), grid_got(C.particle_capacity(), threads_of(C.threads), C.pair_capacity());
   std::string printed_want, printed_got;
   {
     ConsoleCapture cap;
@@ -208,6 +209,114 @@ TEST(GridSearch, ExtremeSmoothingLengthsMatchTheWalk) {
     SCOPED_TRACE(h);
     expect_same_as_walk<c>(s, 60);
   }
+}
+
+// Large sets. A strip 20 long and 0.1 wide with a cut-off of 0.02 needs about 990 fine cells
+// along it, far more than a cell list of a fixed size per direction holds at that width, and the
+// tube at twice the delivered resolution in each direction with its mirrors (16,792 particles).
+// The fine cells stay as wide as the cut-off.
+TEST(GridSearch, LargeSetsMatchTheWalkWithCellsOfTheCutOff) {
+  {
+    constexpr Config c = [] {
+      Config c = plain<2>;
+      c.maxn = 30000;
+      c.max_interaction = 400000;
+      return c;
+    }();
+    auto s = make_state<c>();
+    std::mt19937_64 rng(41);
+    std::uniform_real_distribution<double> along(-9.9, 9.9), across(-0.05, 0.05);
+    const int n = 30000;
+    for (int i = 1; i <= n; ++i) {
+      s.x(1, i) = along(rng);
+      s.x(2, i) = across(rng);
+      s.hsml(i) = 0.02 / 3.0;
+    }
+    expect_same_as_walk<c>(s, n);
+    SearchGrid<2> g(c.maxn);
+    auto p = make_pair_list<c>();
+    tree_search<c>(1, n, s.hsml, s.x, p, g);
+    EXPECT_GE(g.nfine(1), 980);
+    EXPECT_GE(p.niac, 100000);
+  }
+  {
+    constexpr Config c = testing::scaled_tube_config(4);
+    auto s = make_state<c>();
+    const int ntotal = testing::scaled_tube_2d<c>(s);
+    const int n = ntotal + build_ghosts<c>(ntotal, s);
+    ASSERT_EQ(n, 12800 + 3996);
+    expect_same_as_walk<c>(s, n);
+  }
+}
+
+// A particle far from all others widens the extent of the set to the whole range: the fine cells
+// of the cut-off would then number millions. Their count stays within the storage for the
+// particle count (the cells widen instead), and the pairs are still those of the walk.
+TEST(GridSearch, AFarParticleDoesNotMultiplyTheCells) {
+  auto s = make_state<delivered_2d>();
+  int n = testing::delivered_state(s);
+  ++n;
+  s.x(1, n) = 9.9;
+  s.x(2, n) = 9.9;
+  s.hsml(n) = s.hsml(1);
+  expect_same_as_walk<delivered_2d>(s, n);
+  SearchGrid<2> g(delivered_2d.particle_capacity());
+  auto p = make_pair_list<delivered_2d>();
+  tree_search<delivered_2d>(1, n, s.hsml, s.x, p, g);
+  EXPECT_LE(static_cast<long long>(g.nfine(1)) * g.nfine(2), search_detail::fine_cell_capacity(n));
+  EXPECT_GE(static_cast<long long>(g.nfine(1)) * g.nfine(2), search_detail::fine_cell_capacity(n) / 2);
+}
+
+// On several threads the search gives the walk's list, divided among the threads; more pairs than
+// the list holds stop it after the walk's first max_interaction pairs, as on one thread.
+TEST(GridSearch, ThreadedSearchMatchesTheWalk) {
+  constexpr Config two = [] {
+    Config c;
+    c.threads = 2;
+    return c;
+  }();
+  constexpr Config three = [] {
+    Config c;
+    c.threads = 3;
+    return c;
+  }();
+  auto s = make_state<delivered_2d>();
+  const int n = testing::delivered_state(s);
+  expect_same_as_walk<two>(s, n);
+  expect_same_as_walk<three>(s, n);
+
+  auto p = make_pair_list<three>();
+  SearchGrid<2> g(three.particle_capacity(), 3, three.pair_capacity());
+  tree_search<three>(1, n, s.hsml, s.x, p, g);
+  ASSERT_EQ(p.chunks.count, 3);
+  EXPECT_EQ(p.chunks.first_pair[3], p.niac + 1);
+  for (int t = 0; t < 3; ++t) {
+    EXPECT_LT(p.chunks.first_pair[t], p.chunks.first_pair[t + 1]);
+    for (int c = 0; c < p.chunks.ncross[t]; ++c)
+      ASSERT_GE(p.pair_j(p.chunks.cross[t](c + 1)), p.chunks.first_particle[t + 1]);
+  }
+
+  constexpr Config full = [] {
+    Config c;
+    c.threads = 2;
+    c.max_interaction = 20000;
+    return c;
+  }();
+  auto got = make_pair_list<full>();
+  auto want = make_pair_list<full>();
+  SearchGrid<2> g2(full.particle_capacity(), 2, full.pair_capacity()), g1(full.particle_capacity());
+  EXPECT_EQ(fatal_message([&] { tree_search<full>(1, n, s.hsml, s.x, got, g2); }),
+            " >>> Error <<< : too many interactions");
+  EXPECT_EQ(fatal_message([&] { oracle::link_list<full>(1, n, s.hsml, s.x, want, g1); }),
+            " >>> Error <<< : too many interactions");
+  EXPECT_EQ(got.niac, 20000);
+  EXPECT_TRUE(same_pair_lists(got, want, 0));
+
+  // Two particles outside the range, in the second and the first half: the first one is named.
+  s.x(2, 4000) = 10.5;
+  s.x(1, 1500) = std::numeric_limits<double>::quiet_NaN();
+  const std::string message = fatal_message([&] { tree_search<three>(1, n, s.hsml, s.x, p, g); });
+  EXPECT_EQ(testing::lines_of(message).at(1).substr(0, 33), "    Particle position: x( 1500 1)");
 }
 
 TEST(GridSearch, LinkListAndTreeSearchAgree) {

@@ -16,7 +16,7 @@ namespace tessola::testing {
 template <Config C>
 struct Simulation {
   std::unique_ptr<ParticleState<C.dim>> s = std::make_unique<ParticleState<C.dim>>(C.particle_capacity());
-  std::unique_ptr<Integrator<C.dim>> integ = std::make_unique<Integrator<C.dim>>(C.particle_capacity(), C.pair_capacity());
+  std::unique_ptr<Integrator<C.dim>> integ = std::make_unique<Integrator<C.dim>>(C.particle_capacity(), C.pair_capacity(), threads_of(C.threads));
   ConservationLog log = make_conservation_log<C>();
   int ntotal = 0;
   int step = 0;

@@ -1,0 +1,122 @@
+// The pair list divided among threads, and the loop that sums over it: every particle's sum must
+// have the bits of the plain loop k = 1..niac, whatever the number of chunks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "solver/search/pair_chunks.hpp"
+
+namespace tessola {
+namespace {
+
+// A list of particles 1..n like the searches make: ascending first particles, each with partners
+// above it, most of them near it and some far above (as mirror particles are, which come last).
+PairList<2> search_like_list(int n, int threads, unsigned seed) {
+  PairList<2> pairs(400000, n, threads);
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> near(1, 40), partners(0, 12), far(1, 50);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  int k = 0;
+  for (int i = 1; i < n; ++i) {
+    std::vector<int> js;
+    for (int c = partners(rng); c > 0; --c) js.push_back(std::min(n, i + near(rng)));
+    if (far(rng) <= 5) js.push_back(n - far(rng) + 1);
+    std::sort(js.begin(), js.end());
+    js.erase(std::unique(js.begin(), js.end()), js.end());
+    for (int j : js) {
+      if (j <= i) continue;
+      ++k;
+      pairs.pair_i(k) = i;
+      pairs.pair_j(k) = j;
+      pairs.w(k) = value(rng);  // sums whose bits depend on the order of the additions
+    }
+  }
+  pairs.niac = k;
+  return pairs;
+}
+
+// Sums of w over the pairs of every particle, and the sums of w^2 halved at the end, through the
+// loop of pair_chunks.hpp.
+std::vector<double> sums(const PairList<2>& pairs, int n) {
+  std::vector<double> a(static_cast<std::size_t>(n) + 1, -1.0), b(a);
+  sum_over_pairs(
+      pairs, n,
+      [&](int first, int last) {
+        for (int i = first; i <= last; ++i) a[i] = b[i] = 0.0;
+      },
+      [&](int k, int, int) { return std::pair<double, double>{pairs.w(k), pairs.w(k) * pairs.w(k)}; },
+      [&](int i, const std::pair<double, double>& v) {
+        a[i] += v.first;
+        b[i] += v.second;
+      },
+      [&](int j, const std::pair<double, double>& v) {
+        a[j] -= v.first;
+        b[j] += v.second;
+      },
+      [&](int first, int last) {
+        for (int i = first; i <= last; ++i) b[i] = 0.5 * b[i];
+      });
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The plain loop, for comparison.
+std::vector<double> plain_sums(const PairList<2>& pairs, int n) {
+  std::vector<double> a(static_cast<std::size_t>(n) + 1, -1.0), b(a);
+  for (int i = 1; i <= n; ++i) a[i] = b[i] = 0.0;
+  for (int k = 1; k <= pairs.niac; ++k) {
+    const int i = pairs.pair_i(k), j = pairs.pair_j(k);
+    a[i] += pairs.w(k);
+    b[i] += pairs.w(k) * pairs.w(k);
+    a[j] -= pairs.w(k);
+    b[j] += pairs.w(k) * pairs.w(k);
+  }
+  for (int i = 1; i <= n; ++i) b[i] = 0.5 * b[i];
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+bool same_bits(const std::vector<double>& x, const std::vector<double>& y) {
+  return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), [](double p, double q) {
+           return std::bit_cast<std::uint64_t>(p) == std::bit_cast<std::uint64_t>(q);
+         });
+}
+
+TEST(PairChunks, SumsHaveTheBitsOfThePlainLoopOnEveryChunkCount) {
+  const int n = 6000;
+  for (int threads : {1, 2, 3, 5}) {
+    SCOPED_TRACE(threads);
+    PairList<2> pairs = search_like_list(n, threads, 17);
+    ASSERT_GT(pairs.niac, pair_chunk_minimum);
+    divide_pairs(n, pairs, true);
+    EXPECT_EQ(pairs.chunks.count, threads);
+    EXPECT_TRUE(same_bits(sums(pairs, n), plain_sums(pairs, n)));
+
+    // The counts are those of the plain loop.
+    std::vector<int> count(static_cast<std::size_t>(n) + 1, 0);
+    for (int k = 1; k <= pairs.niac; ++k) ++count[pairs.pair_i(k)], ++count[pairs.pair_j(k)];
+    for (int i = 1; i <= n; ++i) ASSERT_EQ(pairs.countiac(i), count[i]) << i;
+  }
+}
+
+// A list that the searches would not make (a second particle below its first, in an earlier
+// chunk) keeps one chunk, and its sums are still those of the plain loop.
+TEST(PairChunks, AListOutOfOrderKeepsOneChunk) {
+  const int n = 6000;
+  PairList<2> pairs = search_like_list(n, 2, 23);
+  const int k = pairs.niac - 10;
+  pairs.pair_j(k) = 1;
+  divide_pairs(n, pairs, true);
+  EXPECT_EQ(pairs.chunks.count, 1);
+  EXPECT_TRUE(same_bits(sums(pairs, n), plain_sums(pairs, n)));
+  EXPECT_EQ(pairs.countiac(1), 1 + std::count(&pairs.pair_i(1), &pairs.pair_i(1) + pairs.niac, 1));
+}
+
+}  // namespace
+}  // namespace tessola
