@@ -16,7 +16,10 @@ SETUP    ?= tools/setup.sh
 
 MAKEFLAGS += --no-print-directory
 
-CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=Release -DTESSOLA_SANITIZE=$(SANITIZE) -DTESSOLA_PARAM="$(PARAM)"
+# A sanitized build leaves the benchmarks out: their timings would mean nothing.
+BENCH_IN_BUILD = $(if $(filter ON,$(SANITIZE)),OFF,ON)
+CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=Release -DTESSOLA_SANITIZE=$(SANITIZE) -DTESSOLA_PARAM="$(PARAM)" \
+              -DTESSOLA_BUILD_BENCH=$(BENCH_IN_BUILD)
 
 # $(call quiet_build,WHAT,CMAKE OPTIONS,BUILD OPTIONS): configure and build with one line on the
 # console; cmake's and the compiler's output go to $(BUILD)/build.log, whose end is shown when the
