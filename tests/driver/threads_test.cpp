@@ -15,6 +15,7 @@
 #include "solver/driver/sph.hpp"
 #include "solver/driver/time_integration.hpp"
 #include "support/scaled_tube.hpp"
+#include "support/simulation.hpp"
 #include "support/test_support.hpp"
 #include "support/variant.hpp"
 
@@ -86,26 +87,21 @@ TEST(Threads, DeliveredRunIsTheSameOnEveryThreadCount) {
 }
 
 // The tube at resolution k = 4 (12,800 real particles) run for 20 steps with C, then its result
-// files written: the boundary files of the last step, the result files and the console.
+// files written: the initial files, the boundary files of the last step, the result files and the
+// console of the steps.
 template <Config C>
 Output scaled_run() {
   RunDirectory dir;
-  auto s = std::make_unique<ParticleState<C.dim>>(C.particle_capacity());
-  auto integ = std::make_unique<Integrator<C.dim>>(C.particle_capacity(), C.pair_capacity(), threads_of(C.threads));
-  const int ntotal = testing::scaled_tube_2d<C>(*s);
-  int step = 0;
-  double time = 0;
-  ConservationLog log = make_conservation_log<C>();
+  testing::Simulation<C> sim;
+  sim.run(20);
   ConsoleCapture console;
-  record_initial_state<C>(*s, ntotal, log);
-  time_integration<C>(*s, ntotal, 20, C.dt(), step, time, *integ, log);
-  output<C>(*s, ntotal, time);
-  return {files_in(dir.root() + "/data2"), console.text()};
+  output<C>(*sim.s, sim.ntotal, sim.time);
+  return {files_in(dir.root() + "/data2"), sim.console + console.text()};
 }
 
 TEST(Threads, TubeAtTwiceTheResolutionIsTheSameOnEveryThreadCount) {
   const Output one = scaled_run<testing::scaled_tube_config(4, 1)>();
-  ASSERT_EQ(one.files.size(), 7u);
+  ASSERT_EQ(one.files.size(), 10u);
   ASSERT_EQ(one.files.at("f_xv.txt").substr(0, 11), " 12800 2 0.");
   for (const Output& other : {scaled_run<testing::scaled_tube_config(4, 2)>(),
                               scaled_run<testing::scaled_tube_config(4, 3)>()}) {
