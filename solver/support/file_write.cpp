@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -259,9 +260,10 @@ void FileSet::commit() {
     int error = 0;
     for (; k < pending_.size(); ++k) {
       Pending& p = pending_[k];
-      // Keep the old file under its second name: a hard link, so that the target never goes
-      // missing; moved aside where the file system has no hard links. A directory in the way is
-      // neither linked nor moved.
+      // Keep the old file until the whole set is in place, and never leave the target missing:
+      // swap it with the new file; where the file system cannot swap names, give it a second
+      // name (a hard link, or moved aside where there are no hard links). A directory in the
+      // way is left alone.
       struct stat info {};
       if (::lstat(p.path.c_str(), &info) != 0) {
         if (errno != ENOENT) {
@@ -272,7 +274,20 @@ void FileSet::commit() {
       } else if (S_ISDIR(info.st_mode)) {
         error = EISDIR;
         break;
+      } else if (::renameat2(AT_FDCWD, p.temp.c_str(), AT_FDCWD, p.path.c_str(), RENAME_EXCHANGE) == 0) {
+        // The new file and the old one swap names in one step: the old file waits under the
+        // temporary name. Unlike a rename over the old file, this asks the file system for no
+        // early write-out of the new one (ext4 starts one on every such rename).
+        p.old = Old::swapped;
+        p.renamed = true;
+        continue;
+      } else if (errno == ENOENT) {
+        p.old = Old::absent;  // removed since it was looked at
+      } else if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) {
+        error = errno;
+        break;
       } else if (::link(p.path.c_str(), p.backup.c_str()) == 0) {
+        // A file system that cannot swap names: the old file keeps a second name.
         p.old = Old::linked;
       } else if (::rename(p.path.c_str(), p.backup.c_str()) == 0) {
         p.old = Old::moved;
@@ -289,6 +304,7 @@ void FileSet::commit() {
 
     if (k == pending_.size()) {
       for (const Pending& p : pending_) {
+        if (p.old == Old::swapped) ::unlink(p.temp.c_str());
         if (p.old == Old::linked || p.old == Old::moved) ::unlink(p.backup.c_str());
         leave_temporary(p.entry);
         const std::string dir = directory_of(p.path);
@@ -307,13 +323,15 @@ void FileSet::commit() {
           if (p.renamed) restored = ::unlink(p.path.c_str()) == 0;
         } else if (p.old == Old::linked && !p.renamed) {
           ::unlink(p.backup.c_str());
+        } else if (p.old == Old::swapped) {
+          restored = ::rename(p.temp.c_str(), p.path.c_str()) == 0;
         } else if (p.old == Old::linked || p.old == Old::moved) {
           restored = ::rename(p.backup.c_str(), p.path.c_str()) == 0;
         }
         if (!restored) {
           const int why = errno;
           lost += "; the old " + p.path + " could not be put back (" + reason(why) + ")";
-          if (p.old != Old::absent) lost += ", it is kept as " + p.backup;
+          if (p.old != Old::absent) lost += ", it is kept as " + (p.old == Old::swapped ? p.temp : p.backup);
         }
       }
       for (const Pending& p : pending_) {

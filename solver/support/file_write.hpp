@@ -3,11 +3,13 @@
 //
 // Each file's text goes to a temporary file beside it (".name.XXXXXX"), written in one go and
 // checked on close. Only when every file of the set is written are the temporary files renamed
-// over the old files, one after the other, while SIGINT, SIGTERM and SIGHUP wait. Before a file
-// is replaced, the old one is kept under a second name (a hard link, or the old file moved
-// aside where the file system has no hard links); if a rename fails, every file of the set
-// already replaced gets its old file back, so the directory holds either the whole new set or
-// the whole old one. The second names are removed once the set is in place.
+// over the old files, one after the other, while SIGINT, SIGTERM and SIGHUP wait. Each new file
+// swaps names with the old one in one step (renameat2's exchange), so the old file waits under
+// the temporary name; where the file system cannot swap names, the old file is kept under a
+// second name (a hard link, or moved aside where the file system has no hard links) and the new
+// one renamed over it. If a rename fails, every file of the set already replaced gets its old
+// file back, so the directory holds either the whole new set or the whole old one. The old
+// files are removed once the set is in place.
 //
 // A failure stops the program with a message naming the file, after removing the set's
 // temporary files. SIGINT, SIGTERM or SIGHUP arriving while a temporary file exists removes
@@ -17,7 +19,9 @@
 // power loss) can leave one.
 //
 // With Sync::to_disk each file is flushed to the disk before its rename and the directory after
-// the renames, so that a power loss cannot leave an empty or half-written file.
+// the renames, so that a power loss cannot leave an empty or half-written file. Without it the
+// set survives any failure or stop of the program, but a power loss soon after may leave it
+// empty: the file system writes it out when it chooses.
 #pragma once
 
 #include <cstddef>
@@ -55,9 +59,9 @@ class FileSet {
 
  private:
   // What became of the old file at a target while the set is renamed.
-  enum class Old { unknown, absent, linked, moved };
+  enum class Old { unknown, absent, swapped, linked, moved };
   struct Pending {
-    std::string temp;    // the temporary file
+    std::string temp;    // the temporary file (once swapped: the old file)
     std::string path;    // its target
     std::string backup;  // the second name of the old target during the renames
     int entry;           // where the signal handler finds the temporary name

@@ -4,6 +4,7 @@
 // tests).
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,27 +19,45 @@
 
 namespace {
 
-// What the stand-ins below do (0: nothing): fail the n-th rename from now with an error, raise
-// a signal after the n-th rename or before the n-th temporary file, refuse hard links.
+// What the stand-ins below do (0: nothing): fail the n-th rename (or swap) from now with an
+// error, raise a signal after the n-th rename or before the n-th temporary file, refuse swaps
+// of names (as a file system without them does) or hard links.
 int fail_rename = 0;
 int rename_error = 0;
 int raise_after_rename = 0;
 int raise_before_temporary = 0;
 int signal_to_raise = 0;
+int exchange_error = 0;
 int link_error = 0;
 
-}  // namespace
-
-// The program's renames, hard links and temporary files come here (a definition in the program
-// takes the place of the C library's), so that a test can act between the steps of a set.
-extern "C" int rename(const char* from, const char* to) noexcept {
+// A rename or a swap of two names, counted, failed or followed by a signal as asked.
+template <class Call>
+int counted_rename(Call call) {
   if (fail_rename > 0 && --fail_rename == 0) {
     errno = rename_error;
     return -1;
   }
-  const int result = ::renameat(AT_FDCWD, from, AT_FDCWD, to);
+  const int result = call();
   if (raise_after_rename > 0 && --raise_after_rename == 0) std::raise(signal_to_raise);
   return result;
+}
+
+}  // namespace
+
+// The program's renames, swaps, hard links and temporary files come here (a definition in the
+// program takes the place of the C library's), so that a test can act between the steps of a
+// set.
+extern "C" int rename(const char* from, const char* to) noexcept {
+  return counted_rename([&] { return ::renameat(AT_FDCWD, from, AT_FDCWD, to); });
+}
+
+extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) noexcept {
+  if ((flags & RENAME_EXCHANGE) != 0 && exchange_error != 0) {
+    errno = exchange_error;
+    return -1;
+  }
+  return counted_rename(
+      [&] { return static_cast<int>(::syscall(SYS_renameat2, from_dir, from, to_dir, to, flags)); });
 }
 
 extern "C" int link(const char* from, const char* to) noexcept {
@@ -86,16 +105,20 @@ TEST(FileSet, AFailedRenameLeavesTheWholeOldSet) {
     const char* name;
     int failing_rename;  // 0: b.txt is a directory
     int error;
-    int link_error;  // hard links refused: the old files are moved aside instead
+    int exchange_error;  // swaps refused: the old files get second names instead
+    int link_error;      // hard links refused too: the old files are moved aside
     const char* message;
   } cases[] = {
-      {"second target a directory", 0, 0, 0, "cannot replace file {dir}/b.txt: Is a directory"},
-      {"third rename fails", 3, EXDEV, 0, "cannot replace file {dir}/c.txt: Invalid cross-device link"},
-      {"first rename fails", 1, EIO, 0, "cannot replace file {dir}/a.txt: Input/output error"},
+      {"second target a directory", 0, 0, 0, 0, "cannot replace file {dir}/b.txt: Is a directory"},
+      {"third swap fails", 3, EXDEV, 0, 0, "cannot replace file {dir}/c.txt: Invalid cross-device link"},
+      {"first swap fails", 1, EIO, 0, 0, "cannot replace file {dir}/a.txt: Input/output error"},
+      {"third rename fails, no swaps", 3, EXDEV, EINVAL, 0, "cannot replace file {dir}/c.txt: Invalid cross-device link"},
       // Without hard links each file takes two renames: the old file aside, the new one in place.
-      {"last rename fails, no hard links", 6, ENOSPC, EPERM, "cannot replace file {dir}/c.txt: No space left on device"},
-      {"moving the last old file aside fails", 5, EACCES, EPERM, "cannot replace file {dir}/c.txt: Permission denied"},
-      {"second target a directory, no hard links", 0, 0, EPERM, "cannot replace file {dir}/b.txt: Is a directory"},
+      {"last rename fails, no swaps nor hard links", 6, ENOSPC, EINVAL, EPERM,
+       "cannot replace file {dir}/c.txt: No space left on device"},
+      {"moving the last old file aside fails", 5, EACCES, EINVAL, EPERM, "cannot replace file {dir}/c.txt: Permission denied"},
+      {"second target a directory, no swaps nor hard links", 0, 0, EINVAL, EPERM,
+       "cannot replace file {dir}/b.txt: Is a directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,9 +130,11 @@ TEST(FileSet, AFailedRenameLeavesTheWholeOldSet) {
     }
     fail_rename = c.failing_rename;
     rename_error = c.error;
+    exchange_error = c.exchange_error;
     link_error = c.link_error;
     const std::string message = fatal_message([&] { write_new_set(dir); });
     fail_rename = 0;
+    exchange_error = 0;
     link_error = 0;
     std::string expected = std::string(" >>> ERROR <<< : ") + c.message + "; the old files of its set are kept";
     expected.replace(expected.find("{dir}"), 5, dir.path());
@@ -134,15 +159,21 @@ TEST(FileSet, AFailedFirstSetLeavesNothing) {
   EXPECT_TRUE(dir.listing().empty());
 }
 
-// Without hard links (some file systems) the set is written all the same; a flushed set reads
-// the same as one that is not. The signal handler does not outlive the temporary files.
-TEST(FileSet, WrittenWithAndWithoutHardLinksAndFlushing) {
-  for (const int refused : {0, EPERM}) {
+// Without swaps of names or hard links (some file systems) the set is written all the same; a
+// flushed set reads the same as one that is not. The signal handler does not outlive the
+// temporary files.
+TEST(FileSet, WrittenWithAndWithoutSwapsHardLinksAndFlushing) {
+  const struct {
+    int exchange_error, link_error;
+  } file_systems[] = {{0, 0}, {EINVAL, 0}, {EOPNOTSUPP, EPERM}};
+  for (const auto& fs : file_systems) {
     for (const Sync sync : {Sync::none, Sync::to_disk}) {
       ScratchDir dir;
       write_old_set(dir);
-      link_error = refused;
+      exchange_error = fs.exchange_error;
+      link_error = fs.link_error;
       write_new_set(dir, sync);
+      exchange_error = 0;
       link_error = 0;
       EXPECT_EQ(dir.listing(), set_names);
       expect_set(dir, "new");
