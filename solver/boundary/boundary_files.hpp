@@ -61,12 +61,13 @@ void set_row_state(ParticleState<Dim>& s, int first, int last, const RowState& r
   }
 }
 
-// Writes boundary particles ntotal+1..ntotal+nvirt to the three boundary-particle files.
+// Writes boundary particles ntotal+1..ntotal+nvirt to the three boundary-particle files,
+// formatted in `texts` (kept by the caller from one step to the next).
 template <Config C>
-void write_boundary_files(int ntotal, int nvirt, const ParticleState<C.dim>& s) {
+void write_boundary_files(int ntotal, int nvirt, const ParticleState<C.dim>& s, ParticleTexts& texts) {
   const std::string dir(C.data_dir());
   write_particle_files(dir + "xv_vp.txt", dir + "state_vp.txt", dir + "other_vp.txt", (Line() << nvirt).str(), s,
-                       ntotal + 1, ntotal + nvirt, result_columns, Sync::none, threads_of(C.threads));
+                       ntotal + 1, ntotal + nvirt, result_columns, Sync::none, threads_of(C.threads), texts);
 }
 
 // Reports the number of boundary particles, every status_interval steps with

@@ -50,11 +50,19 @@ inline char* int_field(char* p, int width, int value) {
 }  // namespace particle_file_detail
 
 // The text of one file, formatted in place: every character is written by the formatter, and
-// the storage is not filled beforehand.
+// the storage is not filled beforehand. The storage is kept from one text to the next and grows
+// only when a text needs more, so that a file written in every step costs no fresh pages.
 struct FileBuffer {
   std::unique_ptr<char[]> chars;
   std::size_t size = 0;
-  explicit FileBuffer(std::size_t n) : chars(new char[n > 0 ? n : 1]), size(n) {}
+  std::size_t capacity = 0;
+  void resize(std::size_t n) {
+    if (!chars || n > capacity) {
+      capacity = n > 0 ? n : 1;
+      chars.reset(new char[capacity]);
+    }
+    size = n;
+  }
   std::string_view view() const { return {chars.get(), size}; }
 };
 
@@ -63,13 +71,13 @@ struct ParticleTexts {
   FileBuffer xv, state, other;
 };
 
-// Formats particles first..last of the state as the three files of one triple; the position
-// file begins with `count_line`. Every line of a file has the same length, so the lines are
-// formatted on `threads` threads, each at its place, every character of a line by its thread (the
-// pages of the texts are first touched by the threads that format them).
+// Formats particles first..last of the state as the three files of one triple into `t`; the
+// position file begins with `count_line`. Every line of a file has the same length, so the lines
+// are formatted on `threads` threads, each at its place, every character of a line by its thread
+// (the pages of new texts are first touched by the threads that format them).
 template <int Dim>
-ParticleTexts format_particle_files(const std::string& count_line, const ParticleState<Dim>& s, int first, int last,
-                                    FileColumns columns, int threads = 1) {
+void format_particle_files(ParticleTexts& t, const std::string& count_line, const ParticleState<Dim>& s, int first,
+                           int last, FileColumns columns, int threads = 1) {
   using particle_file_detail::int_field;
   using particle_file_detail::real_field;
   const std::size_t count = last >= first ? static_cast<std::size_t>(last - first + 1) : 0;
@@ -79,7 +87,9 @@ ParticleTexts format_particle_files(const std::string& count_line, const Particl
   const std::size_t other_len = static_cast<std::size_t>(1 + iw + 2 + columns.type_width + 16 + 1);
   const std::size_t head = count_line.size() + 1;
 
-  ParticleTexts t{FileBuffer(head + xv_len * count), FileBuffer(state_len * count), FileBuffer(other_len * count)};
+  t.xv.resize(head + xv_len * count);
+  t.state.resize(state_len * count);
+  t.other.resize(other_len * count);
   char* xv_lines = std::copy(count_line.begin(), count_line.end(), t.xv.chars.get());
   *xv_lines++ = '\n';
   parallel_for(
@@ -114,7 +124,6 @@ ParticleTexts format_particle_files(const std::string& count_line, const Particl
         *c = '\n';
       },
       file_lines_minimum);
-  return t;
 }
 
 // Writes the three files of a triple as one set (file_write.hpp): the old triple is replaced
@@ -125,15 +134,25 @@ inline void write_particle_texts(const std::string& xv_path, const std::string& 
   write_file_set(files, sync);
 }
 
-// Formats particles first..last of the state (on `threads` threads) and writes them as one
-// triple.
+// Formats particles first..last of the state (on `threads` threads) in `texts` and writes them
+// as one triple.
+template <int Dim>
+void write_particle_files(const std::string& xv_path, const std::string& state_path,
+                          const std::string& other_path, const std::string& count_line,
+                          const ParticleState<Dim>& s, int first, int last, FileColumns columns, Sync sync,
+                          int threads, ParticleTexts& texts) {
+  format_particle_files(texts, count_line, s, first, last, columns, threads);
+  write_particle_texts(xv_path, state_path, other_path, texts, sync);
+}
+
+// The same with texts of its own, for a triple written once.
 template <int Dim>
 void write_particle_files(const std::string& xv_path, const std::string& state_path,
                           const std::string& other_path, const std::string& count_line,
                           const ParticleState<Dim>& s, int first, int last, FileColumns columns, Sync sync,
                           int threads = 1) {
-  write_particle_texts(xv_path, state_path, other_path,
-                       format_particle_files(count_line, s, first, last, columns, threads), sync);
+  ParticleTexts texts;
+  write_particle_files(xv_path, state_path, other_path, count_line, s, first, last, columns, sync, threads, texts);
 }
 
 // Reads the next line of each file of a particle triple into slot k: position and velocity,
