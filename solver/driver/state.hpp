@@ -36,16 +36,21 @@ struct ParticleState {
 // The pair list divided among threads (pair_chunks.hpp). Chunk t, t = 0..count-1, owns the particles
 // first_particle[t] .. first_particle[t+1]-1 and the pairs first_pair[t] .. first_pair[t+1]-1,
 // whose first particles are its own; cross[t] lists, ascending, the ncross[t] pairs of chunk t
-// whose second particle belongs to a later chunk. A list of one chunk is visited in plain order.
-// Storage for `threads` chunks, allocated once; the cross lists hold max_interaction pairs each.
+// whose second particle belongs to a later chunk, and chunk t received[t] such pairs from the
+// chunks before it (its thread computes their terms too). even_particle[t] is where a range of
+// t/count of the pairs would begin: the ranges of the next search. A list of one chunk is visited
+// in plain order. Storage for `threads` chunks, allocated once; the cross lists hold
+// max_interaction pairs each.
 struct PairChunks {
   PairChunks(int threads, int max_interaction)
       : first_particle(static_cast<std::size_t>(threads > 1 ? threads : 1) + 1),
         first_pair(first_particle.size()),
-        ncross(first_particle.size()) {
+        ncross(first_particle.size()),
+        received(first_particle.size()),
+        even_particle(first_particle.size()) {
     if (threads > 1) {
-      cross.reserve(static_cast<std::size_t>(threads));
-      for (int t = 0; t < threads; ++t) cross.emplace_back("cross", max_interaction);
+      cross.reserve(first_particle.size() - 1);
+      for (std::size_t t = 0; t + 1 < first_particle.size(); ++t) cross.emplace_back("cross", max_interaction);
     }
   }
   int capacity() const { return static_cast<int>(first_particle.size()) - 1; }
@@ -54,6 +59,8 @@ struct PairChunks {
   std::vector<int> first_particle;
   std::vector<int> first_pair;
   std::vector<int> ncross;
+  std::vector<int> received;
+  std::vector<int> even_particle;
   std::vector<Arr<int>> cross;
 };
 

@@ -159,6 +159,11 @@ void sort_into_grid(int n, double h1, const Arr2<double, C.dim>& x, PairList<C.d
     const int first = 1 + static_cast<int>(static_cast<long long>(n) * t / parts);
     const int last = static_cast<int>(static_cast<long long>(n) * (t + 1) / parts);
     IVec<3> cell;
+    // The box is kept here and stored once: the threads' entries of range_lo and range_hi
+    // share cache lines.
+    double box_lo[D], box_hi[D];
+    std::fill(box_lo, box_lo + D, grid_upper);
+    std::fill(box_hi, box_hi + D, grid_lower);
     for (int i = first; i <= last; ++i) {
       Vec<D> xi;
       bool inside = true;
@@ -174,10 +179,12 @@ void sort_into_grid(int n, double h1, const Arr2<double, C.dim>& x, PairList<C.d
       for (int d = 1; d <= D; ++d) g.gcell(d, i) = cell(d);
       g.order_key(i) = static_cast<std::uint32_t>(CellGrid::offset(cell(1), cell(2), cell(3)));
       for (int d = 0; d < D; ++d) {
-        range_lo[t * D + d] = std::min(range_lo[t * D + d], xi(d + 1));
-        range_hi[t * D + d] = std::max(range_hi[t * D + d], xi(d + 1));
+        box_lo[d] = std::min(box_lo[d], xi(d + 1));
+        box_hi[d] = std::max(box_hi[d], xi(d + 1));
       }
     }
+    std::copy(box_lo, box_lo + D, range_lo + t * D);
+    std::copy(box_hi, box_hi + D, range_hi + t * D);
   });
   for (int t = 0; t < parts; ++t) {
     if (outside[t] != 0) {
@@ -421,13 +428,13 @@ void find_pairs_threaded(int n, double h1, double cut, const Arr2<double, C.dim>
   const double factor = kernel_factor<C>(h1);
   int* partner_count = pairs.countiac.data();
 
-  // 1. The partners of every particle, by ranges of first particles 1..n-1: those of the chunks
-  //    of the previous list, which hold about equal numbers of pairs, or else of equal numbers of
-  //    particles. The ranges decide only which thread does what.
+  // 1. The partners of every particle, by ranges of first particles 1..n-1: those that held about
+  //    equal numbers of pairs in the previous list, or else of equal numbers of particles. The
+  //    ranges decide only which thread does what.
   const PairChunks& previous = pairs.chunks;
   for (int t = 0; t <= threads; ++t) {
     const int even = 1 + static_cast<int>(static_cast<long long>(n - 1) * t / threads);
-    g.first_particle[t] = previous.count == threads ? std::clamp(previous.first_particle[t], 1, n) : even;
+    g.first_particle[t] = previous.count == threads ? std::clamp(previous.even_particle[t], 1, n) : even;
   }
   g.first_particle[0] = 1;
   g.first_particle[threads] = n;

@@ -31,7 +31,10 @@ namespace tessola {
 inline constexpr int pair_chunk_minimum = 8192;
 
 // Divides the pairs of particles 1..n into up to pairs.chunks.capacity() chunks of about equal
-// numbers of pairs, each beginning at the first pair of a particle. The division holds when every
+// work, each beginning at the first pair of a particle. A chunk's work is its own pairs and the
+// cross pairs it receives from the chunks before it: the boundaries are moved by the cross pairs
+// that the chunks received in the division before (the list changes little from one step to the
+// next), so that a later chunk, which receives more, holds fewer pairs. The division holds when every
 // pair lies in the chunk of its first particle and its second particle lies in that chunk or a
 // later one, which is so for the lists of the searches (ascending first particles, second
 // particle above the first); a list for which it does not hold keeps one chunk. With `count`, also
@@ -46,6 +49,7 @@ void divide_pairs(int n, PairList<D>& pairs, bool count = false) {
   const int* pj = pairs.pair_j.data();
   auto one_chunk = [&] {
     ch.count = 1;
+    std::fill(ch.received.begin(), ch.received.end(), 0);
     ch.first_particle[0] = 1;
     ch.first_particle[1] = n + 1;
     ch.first_pair[0] = 1;
@@ -65,19 +69,29 @@ void divide_pairs(int n, PairList<D>& pairs, bool count = false) {
     return;
   }
 
-  // 1. Chunk boundaries: near every niac/chunks pairs, moved back to the first pair of the
+  // 1. Chunk boundaries: where the chunks before would hold t/chunks of the work (pairs and the
+  //    cross pairs received, as in the division before), moved back to the first pair of the
   //    particle there.
+  if (ch.count != chunks) std::fill(ch.received.begin(), ch.received.end(), 0);
+  long long work = niac;
+  for (int t = 0; t < chunks; ++t) work += ch.received[t];
   ch.first_particle[0] = 1;
   ch.first_pair[0] = 1;
   ch.first_particle[chunks] = n + 1;
   ch.first_pair[chunks] = niac + 1;
+  long long received_before = 0;
   for (int t = 1; t < chunks; ++t) {
-    int k = static_cast<int>(static_cast<long long>(niac) * t / chunks) + 1;
+    received_before += ch.received[t - 1];
+    const long long target = work * t / chunks - received_before;
+    int k = static_cast<int>(std::clamp<long long>(target, 0, niac)) + 1;
     k = std::max(k, ch.first_pair[t - 1]);
     while (k > ch.first_pair[t - 1] && pi[k - 2] == pi[k - 1]) --k;
     ch.first_pair[t] = k;
     ch.first_particle[t] = k > ch.first_pair[t - 1] ? pi[k - 1] : ch.first_particle[t - 1];
   }
+  ch.even_particle[0] = 1;
+  for (int t = 1; t < chunks; ++t) ch.even_particle[t] = pi[static_cast<long long>(niac) * t / chunks];
+  ch.even_particle[chunks] = n + 1;
 
   // 2. The cross pairs of every chunk, the check that the division holds, and the pairs of every
   //    particle within its chunk.
@@ -112,17 +126,21 @@ void divide_pairs(int n, PairList<D>& pairs, bool count = false) {
   }
   ch.count = chunks;
 
-  // 3. The pairs of every particle from the earlier chunks.
-  if (count) {
-    parallel_parts(chunks, [&](int t) {
-      const int lo = ch.first_particle[t], hi = ch.first_particle[t + 1];
-      for (int u = 0; u < t; ++u)
-        for (int c = 0; c < ch.ncross[u]; ++c) {
-          const int j = pj[ch.cross[u].data()[c] - 1];
-          if (j >= lo && j < hi) countiac[j - 1] += 1;
+  // 3. The cross pairs that every chunk receives from the earlier chunks, and (with `count`) the
+  //    pairs they give its particles.
+  parallel_parts(chunks, [&](int t) {
+    const int lo = ch.first_particle[t], hi = ch.first_particle[t + 1];
+    int received = 0;
+    for (int u = 0; u < t; ++u)
+      for (int c = 0; c < ch.ncross[u]; ++c) {
+        const int j = pj[ch.cross[u].data()[c] - 1];
+        if (j >= lo && j < hi) {
+          ++received;
+          if (count) countiac[j - 1] += 1;
         }
-    });
-  }
+      }
+    ch.received[t] = received;
+  });
 }
 
 // Particle work that goes with a pair loop over particles 1..n (sum_over_pairs below): nothing.
