@@ -37,10 +37,15 @@ struct ParticleState {
 // first_particle[t] .. first_particle[t+1]-1 and the pairs first_pair[t] .. first_pair[t+1]-1,
 // whose first particles are its own; cross[t] lists, ascending, the ncross[t] pairs of chunk t
 // whose second particle belongs to a later chunk, and chunk t received[t] such pairs from the
-// chunks before it (its thread computes their terms too). even_particle[t] is where a range of
-// t/count of the pairs would begin: the ranges of the next search. A list of one chunk is visited
-// in plain order. Storage for `threads` chunks, allocated once; the cross lists hold
-// max_interaction pairs each.
+// chunks before it (its thread computes their terms too). even_particle[t] is where the range of
+// the next search's thread t begins. A list of one chunk is visited in plain order. Storage for
+// `threads` chunks, allocated once; the cross lists hold max_interaction pairs each.
+//
+// The division decides only which thread does what, never a bit of a result, so it follows the
+// time the threads take: the pair loops add the seconds of each chunk to loop_seconds, the
+// search its seconds and pairs of each range to search_seconds and search_pairs, and the next
+// division gives a thread that was faster per pair (a lighter part of the tube, a faster core)
+// a larger share.
 struct PairChunks {
   PairChunks(int threads, int max_interaction)
       : first_particle(static_cast<std::size_t>(threads > 1 ? threads : 1) + 1),
@@ -62,6 +67,10 @@ struct PairChunks {
   std::vector<int> received;
   std::vector<int> even_particle;
   std::vector<Arr<int>> cross;
+  // Measurements, not results: written by the loops over a list they otherwise only read.
+  mutable std::vector<double> loop_seconds = std::vector<double>(first_particle.size());
+  std::vector<double> search_seconds = std::vector<double>(first_particle.size());
+  std::vector<long long> search_pairs = std::vector<long long>(first_particle.size());
 };
 
 // The interaction-pair list: every unordered pair of interacting particles once, with the kernel

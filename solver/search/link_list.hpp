@@ -429,8 +429,9 @@ void find_pairs_threaded(int n, double h1, double cut, const Arr2<double, C.dim>
   int* partner_count = pairs.countiac.data();
 
   // 1. The partners of every particle, by ranges of first particles 1..n-1: those that held about
-  //    equal numbers of pairs in the previous list, or else of equal numbers of particles. The
-  //    ranges decide only which thread does what.
+  //    equal numbers of pairs in the previous list, moved by the seconds the threads took for
+  //    them (pair_chunks.hpp), or else of equal numbers of particles. The ranges decide only
+  //    which thread does what.
   const PairChunks& previous = pairs.chunks;
   for (int t = 0; t <= threads; ++t) {
     const int even = 1 + static_cast<int>(static_cast<long long>(n - 1) * t / threads);
@@ -438,7 +439,9 @@ void find_pairs_threaded(int n, double h1, double cut, const Arr2<double, C.dim>
   }
   g.first_particle[0] = 1;
   g.first_particle[threads] = n;
+  PairChunks& timing = pairs.chunks;
   parallel_parts(threads, [&](int t) {
+    const double start = pair_chunk_detail::seconds_now();
     std::uint64_t* keys = g.partners[t].data();
     int* found = t == 0 ? pairs.pair_j.data() : g.found[t - 1].data();
     const int room = t == 0 ? pairs.pair_j.capacity() : g.found[t - 1].capacity();
@@ -458,6 +461,8 @@ void find_pairs_threaded(int n, double h1, double cut, const Arr2<double, C.dim>
       }
     }
     g.found_count[t] = count;
+    timing.search_seconds[t] = pair_chunk_detail::seconds_now() - start;
+    timing.search_pairs[t] = count;
   });
 
   // 2. Where each range's pairs begin in the list, and how many fit.
@@ -471,6 +476,7 @@ void find_pairs_threaded(int n, double h1, double cut, const Arr2<double, C.dim>
 
   // 3. The pairs with their kernel values, each range at its place.
   parallel_parts(threads, [&](int t) {
+    const double start = pair_chunk_detail::seconds_now();
     // Thread 0 reads each partner from the place where store_pair writes it back.
     const int* found = t == 0 ? pairs.pair_j.data() : g.found[t - 1].data();
     long long k = begin[t];
@@ -486,6 +492,7 @@ void find_pairs_threaded(int n, double h1, double cut, const Arr2<double, C.dim>
                       [&](double& w, Vec<D>& tdwdx) { kernel_with_factor<C>(r, dx, h1, factor, w, tdwdx); });
       }
     }
+    timing.search_seconds[t] += pair_chunk_detail::seconds_now() - start;
   });
   pairs.niac = niac;
 

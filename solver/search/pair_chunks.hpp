@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <limits>
 
 #include "solver/driver/state.hpp"
@@ -29,6 +30,30 @@ namespace tessola {
 
 // A list shorter than this is visited by one thread.
 inline constexpr int pair_chunk_minimum = 8192;
+
+namespace pair_chunk_detail {
+
+inline double seconds_now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The shares of the work for the next division of `parts` parts, from the work each part had
+// (work[t]) and the seconds it took (seconds[t]): half the share it had and half its share of
+// the speed, work per second (damped, so that the noise of one measurement moves the division
+// only a little). Equal shares without a measurement.
+inline void next_shares(int parts, const double* work, const double* seconds, double* share) {
+  double total_work = 0, total_speed = 0;
+  bool measured = true;
+  for (int t = 0; t < parts; ++t) {
+    measured = measured && work[t] > 0 && seconds[t] > 0;
+    total_work += work[t];
+  }
+  for (int t = 0; t < parts && measured; ++t) total_speed += work[t] / seconds[t];
+  for (int t = 0; t < parts; ++t)
+    share[t] = measured ? 0.5 * work[t] / total_work + 0.5 * (work[t] / seconds[t]) / total_speed : 1.0 / parts;
+}
+
+}  // namespace pair_chunk_detail
 
 // Divides the pairs of particles 1..n into up to pairs.chunks.capacity() chunks of about equal
 // work, each beginning at the first pair of a particle. A chunk's work is its own pairs and the
@@ -69,10 +94,19 @@ void divide_pairs(int n, PairList<D>& pairs, bool count = false) {
     return;
   }
 
-  // 1. Chunk boundaries: where the chunks before would hold t/chunks of the work (pairs and the
-  //    cross pairs received, as in the division before), moved back to the first pair of the
-  //    particle there.
-  if (ch.count != chunks) std::fill(ch.received.begin(), ch.received.end(), 0);
+  // 1. Chunk boundaries: where the chunks before would hold their shares of the work (pairs and
+  //    the cross pairs received, as in the division before), moved back to the first pair of the
+  //    particle there. The shares follow the seconds that the chunks of the division before
+  //    took in the pair loops, and the search's ranges those of its threads.
+  double share[max_threads], part_work[max_threads], part_seconds[max_threads];
+  const bool divided_before = ch.count == chunks;
+  if (!divided_before) std::fill(ch.received.begin(), ch.received.end(), 0);
+  for (int t = 0; t < chunks; ++t) {
+    part_work[t] = divided_before ? ch.first_pair[t + 1] - ch.first_pair[t] + ch.received[t] : 0;
+    part_seconds[t] = ch.loop_seconds[t];
+    ch.loop_seconds[t] = 0;
+  }
+  pair_chunk_detail::next_shares(chunks, part_work, part_seconds, share);
   long long work = niac;
   for (int t = 0; t < chunks; ++t) work += ch.received[t];
   ch.first_particle[0] = 1;
@@ -80,17 +114,31 @@ void divide_pairs(int n, PairList<D>& pairs, bool count = false) {
   ch.first_particle[chunks] = n + 1;
   ch.first_pair[chunks] = niac + 1;
   long long received_before = 0;
+  double share_before = 0;
   for (int t = 1; t < chunks; ++t) {
     received_before += ch.received[t - 1];
-    const long long target = work * t / chunks - received_before;
+    share_before += share[t - 1];
+    const long long target = static_cast<long long>(static_cast<double>(work) * share_before) - received_before;
     int k = static_cast<int>(std::clamp<long long>(target, 0, niac)) + 1;
     k = std::max(k, ch.first_pair[t - 1]);
     while (k > ch.first_pair[t - 1] && pi[k - 2] == pi[k - 1]) --k;
     ch.first_pair[t] = k;
     ch.first_particle[t] = k > ch.first_pair[t - 1] ? pi[k - 1] : ch.first_particle[t - 1];
   }
+  for (int t = 0; t < chunks; ++t) {
+    part_work[t] = static_cast<double>(ch.search_pairs[t]);
+    part_seconds[t] = ch.search_seconds[t];
+    ch.search_pairs[t] = 0;
+    ch.search_seconds[t] = 0;
+  }
+  pair_chunk_detail::next_shares(chunks, part_work, part_seconds, share);
   ch.even_particle[0] = 1;
-  for (int t = 1; t < chunks; ++t) ch.even_particle[t] = pi[static_cast<long long>(niac) * t / chunks];
+  share_before = 0;
+  for (int t = 1; t < chunks; ++t) {
+    share_before += share[t - 1];
+    const long long k = std::clamp<long long>(static_cast<long long>(niac * share_before), 0, niac - 1);
+    ch.even_particle[t] = std::max(pi[k], ch.even_particle[t - 1]);
+  }
   ch.even_particle[chunks] = n + 1;
 
   // 2. The cross pairs of every chunk, the check that the division holds, and the pairs of every
@@ -200,8 +248,10 @@ void sum_over_pairs(const PairList<D>& pairs, int n, Before&& before, Term&& ter
     return;
   }
   parallel_parts(ch.count, [&](int t) {
+    const double start = pair_chunk_detail::seconds_now();
     pair_chunk_detail::sum_chunk(pairs, t, ch.first_particle[t], ch.first_particle[t + 1], ch.first_pair[t],
                                  ch.first_pair[t + 1], n, before, term, add_i, add_j, after);
+    ch.loop_seconds[t] += pair_chunk_detail::seconds_now() - start;
   });
 }
 

@@ -105,6 +105,32 @@ TEST(PairChunks, SumsHaveTheBitsOfThePlainLoopOnEveryChunkCount) {
   }
 }
 
+// The division follows the measured time: a chunk whose thread took twice as long per pair gets
+// fewer pairs in the next division, and the sums keep the bits of the plain loop.
+TEST(PairChunks, ASlowerChunkGetsLessWorkAndTheSumsKeepTheirBits) {
+  const int n = 6000;
+  PairList<2> pairs = search_like_list(n, 2, 31);
+  divide_pairs(n, pairs, true);
+  const int even_boundary = pairs.chunks.first_pair[1];
+  for (const auto& [first, second] : {std::pair{1.0, 2.0}, std::pair{2.0, 1.0}}) {
+    divide_pairs(n, pairs, true);
+    pairs.chunks.loop_seconds[0] = first;
+    pairs.chunks.loop_seconds[1] = second;
+    divide_pairs(n, pairs, true);
+    ASSERT_EQ(pairs.chunks.count, 2);
+    if (first < second) {
+      EXPECT_GT(pairs.chunks.first_pair[1], even_boundary);
+    } else {
+      EXPECT_LT(pairs.chunks.first_pair[1], even_boundary);
+    }
+    EXPECT_TRUE(same_bits(sums(pairs, n), plain_sums(pairs, n)));
+    std::vector<int> count(static_cast<std::size_t>(n) + 1, 0);
+    for (int k = 1; k <= pairs.niac; ++k) ++count[pairs.pair_i(k)], ++count[pairs.pair_j(k)];
+    for (int i = 1; i <= n; ++i) ASSERT_EQ(pairs.countiac(i), count[i]) << i;
+    for (int t = 0; t < 2; ++t) pairs.chunks.loop_seconds[t] = 0;  // no measurement: equal shares
+  }
+}
+
 // A list that the searches would not make (a second particle below its first, in an earlier
 // chunk) keeps one chunk, and its sums are still those of the plain loop.
 TEST(PairChunks, AListOutOfOrderKeepsOneChunk) {
