@@ -3,6 +3,7 @@
 // of the partial accelerations and energy rates of the real particles.
 #pragma once
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -170,25 +171,29 @@ void single_step(int current_step, double dt, int ntotal, ParticleState<C.dim>& 
   clear_partial_rates<C>(ntotal, work);
   const int n = ntotal + boundary_particles<C>(current_step, ntotal, s, work.boundary_texts);
   build_pair_list<C>(current_step, n, s, work);
+  // The rates that are read after the step: those of the real particles and of the monitored
+  // one (which may be a boundary particle). The density, the strain rates and the divergence of
+  // the artificial heat are read by the pair terms of every particle.
+  const int wanted = std::min(n, std::max(ntotal, C.monitored_particle));
 
   // Density, or its rate.
   if constexpr (C.density_by_summation) {
     sum_density<C>(n, s, work.pairs, work.density);
   } else {
-    con_density<C>(n, s, work.pairs, rates.drho);
+    con_density<C>(wanted, s, work.pairs, rates.drho);
   }
 
   // Pressure and sound speed, then the forces that read them.
   if constexpr (C.physical_viscosity) viscosity<C>(n, s, work.eta);
   equation_of_state<C>(n, s, work.c);
-  int_force<C>(n, s, work.eta, work.pairs, work.indvxdt, rates.tdsdt, rates.du, work.forces);
-  if constexpr (C.artificial_viscosity) art_visc<C>(n, s, work.c, work.pairs, work.ardvxdt, work.avdudt);
+  int_force<C>(n, s, work.eta, work.pairs, work.indvxdt, rates.tdsdt, rates.du, work.forces, wanted);
+  if constexpr (C.artificial_viscosity) art_visc<C>(wanted, s, work.c, work.pairs, work.ardvxdt, work.avdudt);
   if constexpr (C.external_forces) ext_force<C>(n, s, work.pairs, work.exdvxdt);
 
   // The smoothing lengths of the real particles for the next step (and for the heat below), then
   // the other optional models.
   if constexpr (C.h_update != HUpdate::none) h_upgrade<C>(dt, ntotal, s, work.pairs, work.smoothing);
-  if constexpr (C.artificial_heat) art_heat<C>(n, s, work.c, work.pairs, work.ahdudt, work.heat);
+  if constexpr (C.artificial_heat) art_heat<C>(n, s, work.c, work.pairs, work.ahdudt, work.heat, wanted);
   if constexpr (C.velocity_averaging) av_vel<C>(ntotal, s, work.pairs, rates.av);
 
   sum_partial_rates<C>(ntotal, work, rates);

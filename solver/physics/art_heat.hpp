@@ -67,17 +67,17 @@ struct ArtHeatWork {
 };
 
 // Particles 1..n, real and boundary alike; c is the sound speed from the equation of state.
-// Clears and writes dedt for particles 1..n.
+// Clears and writes dedt for particles 1..wanted (wanted <= n; by default all of them).
 template <Config C>
 void art_heat(int n, const ParticleState<C.dim>& s, const Arr<double>& c, const PairList<C.dim>& pairs,
-              Arr<double>& dedt, ArtHeatWork& work) {
+              Arr<double>& dedt, ArtHeatWork& work, int wanted = -1) {
   Arr<double>& vcc = work.vcc;
 
   // Every particle's divergence must be complete before any pair uses it.
   velocity_divergence<C>(n, s, pairs, vcc, no_particle_work);
 
   sum_over_pairs(
-      pairs, n,
+      pairs, wanted < 0 ? n : wanted,
       [&](int first, int last) {
         for (int i = first; i <= last; ++i) dedt(i) = 0.0;
       },

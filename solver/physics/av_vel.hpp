@@ -12,8 +12,8 @@
 
 namespace tessola {
 
-// Clears and scales av of the real particles 1..ntotal. Pairs with boundary particles also add
-// into the boundary particle's entry, which nobody reads.
+// Clears and scales av of the real particles 1..ntotal. Pairs with boundary particles add to the
+// real particle only: the boundary particles' entries are left alone.
 template <Config C>
 void av_vel(int ntotal, const ParticleState<C.dim>& s, const PairList<C.dim>& pairs, Arr2<double, C.dim>& av) {
   constexpr int D = C.dim;

@@ -63,8 +63,8 @@ struct HUpgradeWork {
 };
 
 // Overwrites s.hsml(1..ntotal), the real particles only. The pair list may include boundary
-// particles: they contribute to the divergence of their real neighbours, and what their own
-// entries of the divergence receive is never read.
+// particles: they contribute to the divergence of their real neighbours, and their own entries
+// of the divergence are left alone.
 template <Config C>
 void h_upgrade(double dt, int ntotal, ParticleState<C.dim>& s, const PairList<C.dim>& pairs, HUpgradeWork& work) {
   if constexpr (C.h_update == HUpdate::none) {

@@ -323,10 +323,12 @@ void pair_forces(int n, const ParticleState<C.dim>& s, [[maybe_unused]] const Ar
 }
 
 // Particles 1..n, real plus boundary, with the pressures of the equation of state. Writes dvxdt,
-// tdsdt and dedt for particles 1..n; eta is read only with physical viscosity.
+// tdsdt and dedt for particles 1..wanted (wanted <= n; by default all of them); eta is read only
+// with physical viscosity.
 template <Config C>
 void int_force(int n, const ParticleState<C.dim>& s, const Arr<double>& eta, const PairList<C.dim>& pairs,
-               Arr2<double, C.dim>& dvxdt, Arr<double>& tdsdt, Arr<double>& dedt, IntForceWork& work) {
+               Arr2<double, C.dim>& dvxdt, Arr<double>& tdsdt, Arr<double>& dedt, IntForceWork& work,
+               int wanted = -1) {
   static_assert(C.dim >= 1 && C.dim <= 3, "int_force works in 1, 2 or 3 dimensions");
   static_assert(C.force_form == ForceForm::density_product || C.force_form == ForceForm::density_squared,
                 "force_form must be density_product or density_squared");
@@ -335,7 +337,7 @@ void int_force(int n, const ParticleState<C.dim>& s, const Arr<double>& eta, con
   if constexpr (C.physical_viscosity) strain_rates<C>(n, s, eta, pairs, work, tdsdt);
 
   // Pressure (and viscous) forces and the energy rate of the pairs.
-  pair_forces<C>(n, s, eta, pairs, work, dvxdt, tdsdt, dedt);
+  pair_forces<C>(wanted < 0 ? n : wanted, s, eta, pairs, work, dvxdt, tdsdt, dedt);
 }
 
 }  // namespace tessola

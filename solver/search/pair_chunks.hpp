@@ -197,8 +197,9 @@ inline constexpr auto no_particle_work = [](int, int) {};
 namespace pair_chunk_detail {
 
 // The work of one chunk: particles lo..hi-1 (those of them in 1..n prepared and finished), the
-// cross pairs of the chunks before it, then its own pairs first_pair..end_pair-1. Flattened, so
-// that the pair terms and the additions are compiled into the loops.
+// cross pairs of the chunks before it, then its own pairs first_pair..end_pair-1, adding to the
+// particles 1..n only. Flattened, so that the pair terms and the additions are compiled into the
+// loops.
 template <int D, class Before, class Term, class AddI, class AddJ, class After>
 [[gnu::flatten]] void sum_chunk(const PairList<D>& pairs, int t, int lo, int hi, int first_pair, int end_pair, int n,
                                 Before& before, Term& term, AddI& add_i, AddJ& add_j, After& after) {
@@ -206,6 +207,8 @@ template <int D, class Before, class Term, class AddI, class AddJ, class After>
   const int* pj = pairs.pair_j.data();
   const PairChunks& ch = pairs.chunks;
   const int first = std::max(lo, 1), last = std::min(hi - 1, n);
+  // Second particles below `end` are this chunk's and wanted.
+  const int end = static_cast<int>(std::min<long long>(hi, static_cast<long long>(n) + 1));
   if (first <= last) before(first, last);
   // What the pairs of the earlier chunks give to this chunk's particles.
   for (int u = 0; u < t; ++u) {
@@ -213,26 +216,30 @@ template <int D, class Before, class Term, class AddI, class AddJ, class After>
     for (int c = 0; c < ch.ncross[u]; ++c) {
       const int k = cross[c];
       const int j = pj[k - 1];
-      if (j >= lo && j < hi) add_j(j, term(k, pi[k - 1], j));
+      if (j >= lo && j < end) add_j(j, term(k, pi[k - 1], j));
     }
   }
   // The plain loop over the chunk's own pairs.
   for (int k = first_pair; k < end_pair; ++k) {
     const int i = pi[k - 1], j = pj[k - 1];
+    if (i > n) continue;
     const auto v = term(k, i, j);
     add_i(i, v);
-    if (j < hi) add_j(j, v);
+    if (j < end) add_j(j, v);
   }
   if (first <= last) after(first, last);
 }
 
 }  // namespace pair_chunk_detail
 
-// The loop over the pairs of particles 1..n that sums what every pair gives to its particles:
+// The loop over the pairs that sums what every pair gives to particles 1..n, the particles whose
+// sums are wanted:
 //   1. before(first, last) prepares (clears) the sums of particles first..last;
-//   2. for every pair k, with i = pair_i(k) and j = pair_j(k): v = term(k, i, j), then
-//      add_i(i, v) and add_j(j, v);
+//   2. for every pair k whose first particle i = pair_i(k) is one of them, with j = pair_j(k):
+//      v = term(k, i, j), then add_i(i, v), and add_j(j, v) when j is one of them too;
 //   3. after(first, last) finishes (scales) the sums of particles first..last.
+// Particles above n receive nothing: a pair of two of them is not even computed, nor (on several
+// threads) a cross pair that would give to one of them only.
 // Every particle receives its additions in ascending pair order, as in the plain loop, whatever
 // the number of chunks (see the top of this file): each chunk's thread prepares, sums and
 // finishes its own particles. before, add_i, add_j and after may write only what belongs to
@@ -255,11 +262,12 @@ void sum_over_pairs(const PairList<D>& pairs, int n, Before&& before, Term&& ter
   });
 }
 
-// The same loop without particle work: for every pair, v = term(k, i, j), add_i(i, v) and
-// add_j(j, v), each particle's additions in ascending pair order.
+// The same loop without particle work, adding to every particle: for every pair,
+// v = term(k, i, j), add_i(i, v) and add_j(j, v), each particle's additions in ascending pair
+// order.
 template <int D, class Term, class AddI, class AddJ>
 void for_each_pair(const PairList<D>& pairs, Term&& term, AddI&& add_i, AddJ&& add_j) {
-  sum_over_pairs(pairs, 0, no_particle_work, term, add_i, add_j, no_particle_work);
+  sum_over_pairs(pairs, std::numeric_limits<int>::max(), no_particle_work, term, add_i, add_j, no_particle_work);
 }
 
 }  // namespace tessola

@@ -31,11 +31,10 @@ TEST(AvVel, PullsTowardsTheNeighboursMeanVelocity) {
     const double to1 = (((2.0 * 0.0020) * dv12) / (1.0 + 0.8)) * 27.3;
     const double to2 = (((2.0 * 0.0025) * dv12) / (1.0 + 0.8)) * 27.3;
     const double from3 = (((2.0 * 0.0030) * dv23) / (0.8 + 0.55)) * 12.0;
-    const double to3 = (((2.0 * 0.0020) * dv23) / (0.8 + 0.55)) * 12.0;
     EXPECT_EQ(av(d, 1), eps * (0.0 - to1)) << "component " << d;
     EXPECT_EQ(av(d, 2), eps * ((0.0 + to2) - from3)) << "component " << d;
-    // The boundary particle's entry is neither cleared nor scaled.
-    EXPECT_EQ(av(d, 3), 5.0 + to3) << "component " << d;
+    // The boundary particle's entry is left alone.
+    EXPECT_EQ(av(d, 3), 5.0) << "component " << d;
   }
   EXPECT_LT(av(1, 1), 0.0);  // particle 1 is faster than its neighbour in x: slowed down
 }

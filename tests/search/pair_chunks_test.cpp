@@ -43,10 +43,10 @@ PairList<2> search_like_list(int n, int threads, unsigned seed) {
 
 // Sums of w over the pairs of every particle, and the sums of w^2 halved at the end, through the
 // loop of pair_chunks.hpp.
-std::vector<double> sums(const PairList<2>& pairs, int n) {
+std::vector<double> sums(const PairList<2>& pairs, int n, int wanted = -1) {
   std::vector<double> a(static_cast<std::size_t>(n) + 1, -1.0), b(a);
   sum_over_pairs(
-      pairs, n,
+      pairs, wanted < 0 ? n : wanted,
       [&](int first, int last) {
         for (int i = first; i <= last; ++i) a[i] = b[i] = 0.0;
       },
@@ -66,18 +66,23 @@ std::vector<double> sums(const PairList<2>& pairs, int n) {
   return a;
 }
 
-// The plain loop, for comparison.
-std::vector<double> plain_sums(const PairList<2>& pairs, int n) {
+// The plain loop, for comparison; with `wanted`, only particles 1..wanted are touched.
+std::vector<double> plain_sums(const PairList<2>& pairs, int n, int wanted = -1) {
+  const int m = wanted < 0 ? n : wanted;
   std::vector<double> a(static_cast<std::size_t>(n) + 1, -1.0), b(a);
-  for (int i = 1; i <= n; ++i) a[i] = b[i] = 0.0;
+  for (int i = 1; i <= m; ++i) a[i] = b[i] = 0.0;
   for (int k = 1; k <= pairs.niac; ++k) {
     const int i = pairs.pair_i(k), j = pairs.pair_j(k);
-    a[i] += pairs.w(k);
-    b[i] += pairs.w(k) * pairs.w(k);
-    a[j] -= pairs.w(k);
-    b[j] += pairs.w(k) * pairs.w(k);
+    if (i <= m) {
+      a[i] += pairs.w(k);
+      b[i] += pairs.w(k) * pairs.w(k);
+    }
+    if (j <= m) {
+      a[j] -= pairs.w(k);
+      b[j] += pairs.w(k) * pairs.w(k);
+    }
   }
-  for (int i = 1; i <= n; ++i) b[i] = 0.5 * b[i];
+  for (int i = 1; i <= m; ++i) b[i] = 0.5 * b[i];
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
@@ -97,6 +102,9 @@ TEST(PairChunks, SumsHaveTheBitsOfThePlainLoopOnEveryChunkCount) {
     divide_pairs(n, pairs, true);
     EXPECT_EQ(pairs.chunks.count, threads);
     EXPECT_TRUE(same_bits(sums(pairs, n), plain_sums(pairs, n)));
+    // Only the wanted particles' sums (as the real particles' before the mirrors): the others
+    // keep what they held.
+    EXPECT_TRUE(same_bits(sums(pairs, n, n - 700), plain_sums(pairs, n, n - 700)));
 
     // The counts are those of the plain loop.
     std::vector<int> count(static_cast<std::size_t>(n) + 1, 0);
