@@ -91,20 +91,20 @@ int place_virtual_rows(int ntotal, ParticleState<C.dim>& s) {
 }
 
 // The boundary routine of the virtual rows: the rows in slots ntotal+1..ntotal+nvirt, written to
-// the boundary-particle files (formatted in `texts`, kept by the caller), and their number on the
+// the boundary-particle files (formatted in `text`, kept by the caller), and their number on the
 // console every status_interval steps.
 template <Config C>
-void virt_part(int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& s, ParticleTexts& texts) {
+void virt_part(int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& s, FileBuffer& text) {
   nvirt = place_virtual_rows<C>(ntotal, s);
-  write_boundary_files<C>(ntotal, nvirt, s, texts);
+  write_boundary_files<C>(ntotal, nvirt, s, text);
   print_boundary_statistics<C>(current_step, nvirt);
 }
 
-// The same for one call, with texts of its own.
+// The same for one call, with storage of its own.
 template <Config C>
 void virt_part(int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& s) {
-  ParticleTexts texts;
-  virt_part<C>(current_step, ntotal, nvirt, s, texts);
+  FileBuffer text;
+  virt_part<C>(current_step, ntotal, nvirt, s, text);
 }
 
 }  // namespace tessola

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "solver/driver/state.hpp"
 #include "solver/support/file_write.hpp"
@@ -51,7 +52,9 @@ inline char* int_field(char* p, int width, int value) {
 
 // The text of one file, formatted in place: every character is written by the formatter, and
 // the storage is not filled beforehand. The storage is kept from one text to the next and grows
-// only when a text needs more, so that a file written in every step costs no fresh pages.
+// only when a text needs more, so that a file written in every step costs no fresh pages. The
+// three files of a triple are formatted in it one after the other, each written to its
+// temporary file before the next (file_write.hpp): one text at a time is ever held.
 struct FileBuffer {
   std::unique_ptr<char[]> chars;
   std::size_t size = 0;
@@ -66,93 +69,79 @@ struct FileBuffer {
   std::string_view view() const { return {chars.get(), size}; }
 };
 
-// The texts of the three files of one triple.
-struct ParticleTexts {
-  FileBuffer xv, state, other;
-};
+// The three files of a triple.
+enum class ParticleFile { xv, state, other };
 
-// Formats particles first..last of the state as the three files of one triple into `t`; the
-// position file begins with `count_line`. Every line of a file has the same length, so the lines
-// are formatted on `threads` threads, each at its place, every character of a line by its thread
-// (the pages of new texts are first touched by the threads that format them).
+// Formats particles first..last of the state as one file of a triple into `t`; the position file
+// begins with `count_line`. Every line of a file has the same length, so the lines are formatted
+// on `threads` threads, each at its place, every character of a line by its thread (the pages of
+// a new text are first touched by the threads that format them).
 template <int Dim>
-void format_particle_files(ParticleTexts& t, const std::string& count_line, const ParticleState<Dim>& s, int first,
-                           int last, FileColumns columns, int threads = 1) {
+void format_particle_file(FileBuffer& t, ParticleFile file, const std::string& count_line, const ParticleState<Dim>& s,
+                          int first, int last, FileColumns columns, int threads = 1) {
   using particle_file_detail::int_field;
   using particle_file_detail::real_field;
   const std::size_t count = last >= first ? static_cast<std::size_t>(last - first + 1) : 0;
   const int iw = columns.index_width;
-  const std::size_t xv_len = static_cast<std::size_t>(1 + iw + 2 * Dim * 16 + 1);
-  const std::size_t state_len = static_cast<std::size_t>(1 + iw + 4 * 16 + 1);
-  const std::size_t other_len = static_cast<std::size_t>(1 + iw + 2 + columns.type_width + 16 + 1);
-  const std::size_t head = count_line.size() + 1;
-
-  t.xv.resize(head + xv_len * count);
-  t.state.resize(state_len * count);
-  t.other.resize(other_len * count);
-  char* xv_lines = std::copy(count_line.begin(), count_line.end(), t.xv.chars.get());
-  *xv_lines++ = '\n';
+  const std::size_t len = file == ParticleFile::xv      ? static_cast<std::size_t>(1 + iw + 2 * Dim * 16 + 1)
+                          : file == ParticleFile::state ? static_cast<std::size_t>(1 + iw + 4 * 16 + 1)
+                                                        : static_cast<std::size_t>(1 + iw + 2 + columns.type_width + 16 + 1);
+  const std::size_t head = file == ParticleFile::xv ? count_line.size() + 1 : 0;
+  t.resize(head + len * count);
+  char* lines = t.chars.get();
+  if (file == ParticleFile::xv) {
+    lines = std::copy(count_line.begin(), count_line.end(), lines);
+    *lines++ = '\n';
+  }
   parallel_for(
       threads, first, last,
       [&](int k) {
-        const std::size_t line = static_cast<std::size_t>(k - first);
-        // position line
-        char* a = xv_lines + line * xv_len;
+        char* a = lines + static_cast<std::size_t>(k - first) * len;
         a[0] = ' ';
         put_int(a + 1, iw, k);
         a += 1 + iw;
-        for (int d = 1; d <= Dim; ++d) a = real_field(a, s.x(d, k));
-        for (int d = 1; d <= Dim; ++d) a = real_field(a, s.vx(d, k));
+        if (file == ParticleFile::xv) {
+          for (int d = 1; d <= Dim; ++d) a = real_field(a, s.x(d, k));
+          for (int d = 1; d <= Dim; ++d) a = real_field(a, s.vx(d, k));
+        } else if (file == ParticleFile::state) {
+          a = real_field(a, s.mass(k));
+          a = real_field(a, s.rho(k));
+          a = real_field(a, s.p(k));
+          a = real_field(a, s.u(k));
+        } else {
+          a = int_field(a, columns.type_width, s.itype(k));
+          a = real_field(a, s.hsml(k));
+        }
         *a = '\n';
-        // state line
-        char* b = t.state.chars.get() + line * state_len;
-        b[0] = ' ';
-        put_int(b + 1, iw, k);
-        b += 1 + iw;
-        b = real_field(b, s.mass(k));
-        b = real_field(b, s.rho(k));
-        b = real_field(b, s.p(k));
-        b = real_field(b, s.u(k));
-        *b = '\n';
-        // property line
-        char* c = t.other.chars.get() + line * other_len;
-        c[0] = ' ';
-        put_int(c + 1, iw, k);
-        c += 1 + iw;
-        c = int_field(c, columns.type_width, s.itype(k));
-        c = real_field(c, s.hsml(k));
-        *c = '\n';
       },
       file_lines_minimum);
 }
 
-// Writes the three files of a triple as one set (file_write.hpp): the old triple is replaced
-// whole or not at all.
-inline void write_particle_texts(const std::string& xv_path, const std::string& state_path,
-                                 const std::string& other_path, const ParticleTexts& t, Sync sync) {
-  const FileText files[] = {{xv_path, t.xv.view()}, {state_path, t.state.view()}, {other_path, t.other.view()}};
-  write_file_set(files, sync);
-}
-
-// Formats particles first..last of the state (on `threads` threads) in `texts` and writes them
-// as one triple.
+// Formats particles first..last of the state (on `threads` threads) in `text` and writes them as
+// one triple, a set (file_write.hpp): the old triple is replaced whole or not at all.
 template <int Dim>
 void write_particle_files(const std::string& xv_path, const std::string& state_path,
                           const std::string& other_path, const std::string& count_line,
                           const ParticleState<Dim>& s, int first, int last, FileColumns columns, Sync sync,
-                          int threads, ParticleTexts& texts) {
-  format_particle_files(texts, count_line, s, first, last, columns, threads);
-  write_particle_texts(xv_path, state_path, other_path, texts, sync);
+                          int threads, FileBuffer& text) {
+  FileSet set(sync);
+  const std::pair<ParticleFile, const std::string*> files[] = {
+      {ParticleFile::xv, &xv_path}, {ParticleFile::state, &state_path}, {ParticleFile::other, &other_path}};
+  for (const auto& [file, path] : files) {
+    format_particle_file(text, file, count_line, s, first, last, columns, threads);
+    set.add(*path, text.view());
+  }
+  set.commit();
 }
 
-// The same with texts of its own, for a triple written once.
+// The same with storage of its own, for a triple written once.
 template <int Dim>
 void write_particle_files(const std::string& xv_path, const std::string& state_path,
                           const std::string& other_path, const std::string& count_line,
                           const ParticleState<Dim>& s, int first, int last, FileColumns columns, Sync sync,
                           int threads = 1) {
-  ParticleTexts texts;
-  write_particle_files(xv_path, state_path, other_path, count_line, s, first, last, columns, sync, threads, texts);
+  FileBuffer text;
+  write_particle_files(xv_path, state_path, other_path, count_line, s, first, last, columns, sync, threads, text);
 }
 
 // Reads the next line of each file of a particle triple into slot k: position and velocity,

@@ -61,7 +61,7 @@ struct StepWork {
   IntForceWork forces;
   ArtHeatWork heat;
   HUpgradeWork smoothing;
-  ParticleTexts boundary_texts;  // the boundary files' texts, formatted anew in every step
+  FileBuffer boundary_text;  // the boundary files' text storage, kept from step to step
 };
 
 // The rates of the real particles that the integrator hands to the single step.
@@ -126,10 +126,10 @@ void clear_partial_rates(int ntotal, StepWork<C.dim>& work) {
 // The boundary particles of the step in the slots after the real ones; returns their number.
 // With both kinds switched on, the ghosts take the place of the virtual rows.
 template <Config C>
-int boundary_particles(int current_step, int ntotal, ParticleState<C.dim>& s, ParticleTexts& texts) {
+int boundary_particles(int current_step, int ntotal, ParticleState<C.dim>& s, FileBuffer& text) {
   int nvirt = 0;
-  if constexpr (C.virtual_particles) virt_part<C>(current_step, ntotal, nvirt, s, texts);
-  if constexpr (C.ghost_particles) ghost_part<C>(current_step, ntotal, nvirt, s, texts);
+  if constexpr (C.virtual_particles) virt_part<C>(current_step, ntotal, nvirt, s, text);
+  if constexpr (C.ghost_particles) ghost_part<C>(current_step, ntotal, nvirt, s, text);
   return nvirt;
 }
 
@@ -169,7 +169,7 @@ template <Config C>
 void single_step(int current_step, double dt, int ntotal, ParticleState<C.dim>& s, Rates<C.dim>& rates,
                  StepWork<C.dim>& work) {
   clear_partial_rates<C>(ntotal, work);
-  const int n = ntotal + boundary_particles<C>(current_step, ntotal, s, work.boundary_texts);
+  const int n = ntotal + boundary_particles<C>(current_step, ntotal, s, work.boundary_text);
   build_pair_list<C>(current_step, n, s, work);
   // The rates that are read after the step: those of the real particles and of the monitored
   // one (which may be a boundary particle). The density, the strain rates and the divergence of
