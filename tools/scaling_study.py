@@ -16,6 +16,13 @@ second thread look worse than it is.
 --reference OLD NEW also times the delivered program run of two tessola executables side by side
 (each typed STEPS then 0, in a scratch run directory): for example the build of another branch
 against this one, both with one thread.
+
+--program EXE times the program run of a tessola built with threads=0 (every thread that
+OMP_NUM_THREADS allows) on each thread count, side by side, and prints the speed-up:
+
+    cmake -S . -B build-threads -DCMAKE_BUILD_TYPE=Release -DTESSOLA_PARAM="threads=0"
+    cmake --build build-threads --target tessola
+    /usr/bin/python3 tools/scaling_study.py --program build-threads/solver/tessola
 """
 import argparse
 import os
@@ -54,7 +61,7 @@ def run_pair(exe, k, steps):
     return walls
 
 
-def run_program(exe, steps):
+def run_program(exe, steps, threads=1):
     root = tempfile.mkdtemp(prefix="tessola-study-")
     try:
         for d in ("work", "data1", "data2"):
@@ -62,7 +69,7 @@ def run_program(exe, steps):
         before = resource.getrusage(resource.RUSAGE_CHILDREN)
         start = time.monotonic()
         out = subprocess.run([exe], input=f"{steps}\n0\n", cwd=os.path.join(root, "work"), capture_output=True,
-                             text=True, env=dict(os.environ, OMP_NUM_THREADS="1"))
+                             text=True, env=dict(os.environ, OMP_NUM_THREADS=str(threads)))
         wall = time.monotonic() - start
         after = resource.getrusage(resource.RUSAGE_CHILDREN)
         if out.returncode != 0:
@@ -85,7 +92,9 @@ def main():
     p.add_argument("--sizes", default="2,4,8,16", help="resolutions k (default 2,4,8,16)")
     p.add_argument("--threads", default="1,2", help="thread counts (default 1,2)")
     p.add_argument("--reference", nargs=2, metavar=("OLD", "NEW"), help="also time two tessola programs side by side")
-    p.add_argument("--program-steps", type=int, default=400, help="steps of the --reference runs (default 400)")
+    p.add_argument("--program", metavar="EXE", help="also time a tessola built with threads=0 on each thread count")
+    p.add_argument("--program-steps", type=int, default=400,
+                   help="steps of the --reference and --program runs (default 400)")
     a = p.parse_args()
 
     exe = os.path.join(a.build, "bench", "tessola_scaling")
@@ -100,6 +109,7 @@ def main():
     results = {case: [] for case in cases}
     pairs = {k: [] for k in sizes}
     programs = {}
+    threaded = {t: [] for t in thread_counts}
     for r in range(a.repeats):
         for k, t in cases:
             results[(k, t)].append(run_case(exe, k, t, a.steps))
@@ -109,6 +119,9 @@ def main():
         if a.reference:
             for name in a.reference:
                 programs.setdefault(name, []).append(run_program(os.path.abspath(name), a.program_steps))
+        if a.program:
+            for t in thread_counts:
+                threaded[t].append(run_program(os.path.abspath(a.program), a.program_steps, t))
         print(f"  repetition {r + 1} of {a.repeats} done", file=sys.stderr, flush=True)
     print(f"end:   {load()}\n")
 
@@ -175,6 +188,15 @@ def main():
             else:
                 base = (wall, cpu)
             print(line)
+    if a.program:
+        print(f"\nThe program {a.program}, delivered run, {a.program_steps} steps, medians of {a.repeats}:")
+        one = statistics.median(w for w, _ in threaded[thread_counts[0]])
+        for t in thread_counts:
+            wall = statistics.median(w for w, _ in threaded[t])
+            cpu = statistics.median(c for _, c in threaded[t])
+            best = min(w for w, _ in threaded[t]) / min(w for w, _ in threaded[thread_counts[0]])
+            print(f"  {t} thread(s): wall {wall:.3f} s, CPU {cpu:.3f} s; speed-up over {thread_counts[0]}: "
+                  f"{one / wall:.2f} (medians), {1 / best:.2f} (best runs)")
 
 
 if __name__ == "__main__":
