@@ -83,9 +83,10 @@ void format_particle_file(FileBuffer& t, ParticleFile file, const std::string& c
   using particle_file_detail::real_field;
   const std::size_t count = last >= first ? static_cast<std::size_t>(last - first + 1) : 0;
   const int iw = columns.index_width;
-  const std::size_t len = file == ParticleFile::xv      ? static_cast<std::size_t>(1 + iw + 2 * Dim * 16 + 1)
-                          : file == ParticleFile::state ? static_cast<std::size_t>(1 + iw + 4 * 16 + 1)
-                                                        : static_cast<std::size_t>(1 + iw + 2 + columns.type_width + 16 + 1);
+  const int line_length = file == ParticleFile::xv      ? 1 + iw + 2 * Dim * 16 + 1
+                          : file == ParticleFile::state ? 1 + iw + 4 * 16 + 1
+                                                        : 1 + iw + 2 + columns.type_width + 16 + 1;
+  const std::size_t len = static_cast<std::size_t>(line_length);
   const std::size_t head = file == ParticleFile::xv ? count_line.size() + 1 : 0;
   t.resize(head + len * count);
   char* lines = t.chars.get();

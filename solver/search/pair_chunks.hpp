@@ -56,14 +56,15 @@ inline void next_shares(int parts, const double* work, const double* seconds, do
 }  // namespace pair_chunk_detail
 
 // Divides the pairs of particles 1..n into up to pairs.chunks.capacity() chunks of about equal
-// work, each beginning at the first pair of a particle. A chunk's work is its own pairs and the
-// cross pairs it receives from the chunks before it: the boundaries are moved by the cross pairs
-// that the chunks received in the division before (the list changes little from one step to the
-// next), so that a later chunk, which receives more, holds fewer pairs. The division holds when every
-// pair lies in the chunk of its first particle and its second particle lies in that chunk or a
-// later one, which is so for the lists of the searches (ascending first particles, second
-// particle above the first); a list for which it does not hold keeps one chunk. With `count`, also
-// sets countiac(i) to the number of pairs of particle i, for particles 1..n.
+// time, each beginning at the first pair of a particle. A chunk's work is its own pairs and the
+// cross pairs it receives from the chunks before it, as in the division before (the list changes
+// little from one step to the next); each chunk's share of the work follows the seconds its
+// thread took for it (next_shares), and so do the ranges of the next search (even_particle).
+// The division holds when every pair lies in the chunk of its first particle and its second
+// particle lies in that chunk or a later one, which is so for the lists of the searches
+// (ascending first particles, second particle above the first); a list for which it does not
+// hold keeps one chunk. With `count`, also sets countiac(i) to the number of pairs of particle i,
+// for particles 1..n.
 template <int D>
 void divide_pairs(int n, PairList<D>& pairs, bool count = false) {
   PairChunks& ch = pairs.chunks;
