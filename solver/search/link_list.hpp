@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -60,11 +61,11 @@ inline int fine_cell_capacity(int particles) {
 }  // namespace search_detail
 
 // Storage of the grid searches, kept between calls and owned by the caller. Every call rebuilds
-// what it reads. With more than one thread each thread has its own partner keys and list of the
-// partners it found (up to max_interaction), and the particles are divided among the threads.
+// what it reads. With more than one thread each thread has its own partner keys, and the
+// particles are divided among the threads.
 template <int Dim>
 struct SearchGrid {
-  explicit SearchGrid(int maxn, int threads = 1, int max_interaction = 0)
+  explicit SearchGrid(int maxn, int threads = 1)
       : celldata("celldata", maxn),
         gcell("gcell", maxn),
         fine_start("fine_start", search_detail::fine_cell_capacity(maxn) + 1),
@@ -72,11 +73,9 @@ struct SearchGrid {
         fine_list("fine_list", maxn),
         fine_x("fine_x", maxn),
         order_key("order_key", maxn),
-        first_particle(static_cast<std::size_t>(threads > 1 ? threads : 1) + 1),
-        found_count(first_particle.size()) {
+        first_particle(static_cast<std::size_t>(threads > 1 ? threads : 1) + 1) {
     const int parts = threads > 1 ? threads : 1;
     for (int t = 0; t < parts; ++t) partners.emplace_back("partners", maxn);
-    for (int t = 1; t < parts; ++t) found.emplace_back("found", max_interaction);
   }
   int threads() const { return static_cast<int>(partners.size()); }
 
@@ -100,11 +99,8 @@ struct SearchGrid {
   // Per thread: the accepted partners of one particle, as sort keys.
   std::vector<Arr<std::uint64_t>> partners;
   // With more than one thread: thread t searches particles first_particle[t] ..
-  // first_particle[t+1]-1, and keeps the partners it found, in order (found_count[t] of them):
-  // thread 0 in pair_j, where its pairs go, thread t > 0 in found[t - 1].
+  // first_particle[t+1]-1.
   std::vector<int> first_particle;
-  std::vector<int> found_count;
-  std::vector<Arr<int>> found;
 };
 
 namespace search_detail {
@@ -412,21 +408,56 @@ void find_pairs(int n, double h1, double cut, const Arr2<double, C.dim>& x, Pair
   pairs.niac = niac;
 }
 
-// The same pairs, on the threads of the search storage. Each thread finds the partners of a range
-// of first particles and keeps them; the ranges' pairs then go to the list one after the other,
-// each thread storing its own with their kernel values. The list, its order and every value are
-// those of find_pairs. Then the pairs are divided among the threads (pair_chunks.hpp) and counted
-// per particle. More pairs than the list holds stop the program after the pairs before them are
-// stored, as find_pairs does. Until the pairs are counted, countiac holds the number of partners
-// that each particle found above itself.
+// The number of pairs of a list (pair_i[0 .. niac)) whose first particle lies below `particle`,
+// for a list in ascending order of first particles; for any other list some count from 0 to niac.
+inline long long pairs_below(const int* pair_i, int niac, int particle) {
+  long long lo = 0, hi = niac;
+  while (lo < hi) {
+    const long long mid = lo + (hi - lo) / 2;
+    if (pair_i[mid] < particle) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+// Where each range of first particles keeps the partners it finds: place[t] .. place[t+1]-1 of
+// pair_j, from where the previous list (previous_niac pairs) held the pairs of the ranges before
+// it, with an eighth more and a few to spare. The number of pairs of a particle changes little
+// from one step to the next, but that of a lattice of particles can change by several percent:
+// pairs at the distance of the cut-off come and go with its last bits. The last range has the
+// rest of the list.
+inline void partner_places(const int* pair_i, int previous_niac, const int* first_particle, int ranges,
+                           long long capacity, long long* place) {
+  place[0] = 0;
+  for (int t = 1; t < ranges; ++t) {
+    const long long below = pairs_below(pair_i, previous_niac, first_particle[t]);
+    place[t] = std::clamp(below + below / 8 + 64LL * t, place[t - 1], capacity);
+  }
+  place[ranges] = capacity;
+}
+
+// The same pairs, on the threads of the search storage, when the list holds the pairs of a
+// previous call (previous_niac of them). Each thread finds the partners of a range of first
+// particles and keeps them, in order, in pair_j at the place of that range (partner_places); the
+// ranges' partners are then moved together, and each thread stores its pairs with their kernel
+// values. The list, its order and every value are those of find_pairs. Then the pairs are divided
+// among the threads (pair_chunks.hpp) and counted per particle. Until then, countiac holds the
+// number of partners that each particle found above itself. Returns false, with the list to be
+// made on one thread, when there is no previous list or a range found more partners than its
+// place holds (as when the list is full).
 template <Config C>
-void find_pairs_threaded(int n, double h1, double cut, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
-                         SearchGrid<C.dim>& g) {
+bool find_pairs_threaded(int n, double h1, double cut, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
+                         SearchGrid<C.dim>& g, int previous_niac) {
   constexpr int D = C.dim;
   const int threads = g.threads();
+  if (previous_niac <= 0) return false;
   const PartnerSearch<D> ps = partner_search<C>(cut, x, g);
   const double factor = kernel_factor<C>(h1);
   int* partner_count = pairs.countiac.data();
+  int* partners = pairs.pair_j.data();
 
   // 1. The partners of every particle, by ranges of first particles 1..n-1: those that held about
   //    equal numbers of pairs in the previous list, moved by the seconds the threads took for
@@ -439,52 +470,56 @@ void find_pairs_threaded(int n, double h1, double cut, const Arr2<double, C.dim>
   }
   g.first_particle[0] = 1;
   g.first_particle[threads] = n;
+  long long place[max_threads + 1];
+  partner_places(pairs.pair_i.data(), std::min(previous_niac, C.pair_capacity()), g.first_particle.data(), threads,
+                 C.pair_capacity(), place);
+  long long found[max_threads] = {};
+  bool full[max_threads] = {};
   PairChunks& timing = pairs.chunks;
   parallel_parts(threads, [&](int t) {
     const double start = pair_chunk_detail::seconds_now();
     std::uint64_t* keys = g.partners[t].data();
-    int* found = t == 0 ? pairs.pair_j.data() : g.found[t - 1].data();
-    const int room = t == 0 ? pairs.pair_j.capacity() : g.found[t - 1].capacity();
-    int count = 0;
+    long long k = place[t];
     for (int i = g.first_particle[t]; i < g.first_particle[t + 1]; ++i) {
       const int nfound = partners_of<D>(i, ps, keys);
-      // A range that finds more pairs than the list holds keeps what fits and stops: the list
-      // is then full before the pairs of the later ranges.
-      const int kept = std::min(nfound, room - count);
-      for (int a = 0; a < kept; ++a) found[count + a] = partner_of(keys[a]);
-      partner_count[i - 1] = kept;
-      count += kept;
-      if (kept < nfound) {
-        for (int rest = i + 1; rest < g.first_particle[t + 1]; ++rest) partner_count[rest - 1] = 0;
-        count = room + 1;  // marks the overflow
+      if (k + nfound > place[t + 1]) {
+        full[t] = true;
         break;
       }
+      for (int a = 0; a < nfound; ++a) partners[k + a] = partner_of(keys[a]);
+      partner_count[i - 1] = nfound;
+      k += nfound;
     }
-    g.found_count[t] = count;
+    found[t] = k - place[t];
     timing.search_seconds[t] = pair_chunk_detail::seconds_now() - start;
-    timing.search_pairs[t] = count;
+    timing.search_pairs[t] = found[t];
   });
-
-  // 2. Where each range's pairs begin in the list, and how many fit.
-  long long total = 0;
-  long long begin[max_threads];
   for (int t = 0; t < threads; ++t) {
-    begin[t] = total;
-    total += g.found_count[t];
+    if (full[t]) {
+      std::fill(partner_count, partner_count + n, 0);  // as find_pairs expects them
+      return false;
+    }
   }
-  const int niac = static_cast<int>(std::min<long long>(total, C.pair_capacity()));
 
-  // 3. The pairs with their kernel values, each range at its place.
+  // 2. The ranges' partners one after the other: each moves down to the end of the ones before
+  //    it (never up: no range holds more than its place).
+  long long begin[max_threads];
+  long long niac = 0;
+  for (int t = 0; t < threads; ++t) {
+    begin[t] = niac;
+    if (niac != place[t]) std::memmove(partners + niac, partners + place[t], static_cast<std::size_t>(found[t]) * sizeof(int));
+    niac += found[t];
+  }
+
+  // 3. The pairs with their kernel values, each range at its place; each partner is read from
+  //    the place where store_pair writes it back.
   parallel_parts(threads, [&](int t) {
     const double start = pair_chunk_detail::seconds_now();
-    // Thread 0 reads each partner from the place where store_pair writes it back.
-    const int* found = t == 0 ? pairs.pair_j.data() : g.found[t - 1].data();
     long long k = begin[t];
-    int a = 0;
-    for (int i = g.first_particle[t]; i < g.first_particle[t + 1] && k < niac; ++i) {
+    for (int i = g.first_particle[t]; i < g.first_particle[t + 1]; ++i) {
       const double* xi = ps.xs + static_cast<long>(i - 1) * D;
-      for (int b = 0; b < partner_count[i - 1] && k < niac; ++b, ++a) {
-        const int j = found[a];
+      for (int b = 0; b < partner_count[i - 1]; ++b) {
+        const int j = partners[k];
         Vec<D> dx;
         const double r = std::sqrt(separation<D>(xi, ps.xs + static_cast<long>(j - 1) * D, dx));
         ++k;
@@ -494,11 +529,11 @@ void find_pairs_threaded(int n, double h1, double cut, const Arr2<double, C.dim>
     }
     timing.search_seconds[t] += pair_chunk_detail::seconds_now() - start;
   });
-  pairs.niac = niac;
+  pairs.niac = static_cast<int>(niac);
 
   // 4. The division among threads and the pair count of every particle.
   divide_pairs(n, pairs, true);
-  if (total > niac) fatal(grid_overflow);
+  return true;
 }
 
 }  // namespace search_detail
@@ -520,20 +555,19 @@ void find_grid_pairs(int n, const Arr<double>& hsml, const Arr2<double, C.dim>& 
   double lo[C.dim], hi[C.dim];
   sort_into_grid<C>(n, h1, x, pairs, g, lo, hi);
 
+  const int previous_niac = pairs.niac;
   pairs.niac = 0;
   const double cut = C.support_scale() * h1;
   // A cut-off that is not positive (or not a number) accepts no pair.
   if (n >= 2 && cut > 0.0) {
     build_fine_cells<C>(n, cut, x, g, lo, hi);
-    if (g.threads() > 1 && n >= pair_chunk_minimum / 4) {
-      find_pairs_threaded<C>(n, h1, cut, x, pairs, g);
-    } else {
-      find_pairs<C>(n, h1, cut, x, pairs, g);
-      divide_pairs(n, pairs);
+    if (g.threads() > 1 && n >= pair_chunk_minimum / 4 &&
+        find_pairs_threaded<C>(n, h1, cut, x, pairs, g, previous_niac)) {
+      return;
     }
-  } else {
-    divide_pairs(n, pairs);
+    find_pairs<C>(n, h1, cut, x, pairs, g);
   }
+  divide_pairs(n, pairs);
 }
 
 // The linked-list search (pair_search = link_list): the pair list of find_grid_pairs, then the

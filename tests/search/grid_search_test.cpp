@@ -38,18 +38,24 @@ constexpr Config plain = [] {
 }();
 
 // Runs the production search and the walk on the same particles at a statistics step and
-// expects identical lists and identical console output.
+// expects identical lists and identical console output. On several threads the search runs
+// twice, as in the steps of a run: the second call places the partners it finds by the list of
+// the first.
 template <Config C>
 void expect_same_as_walk(const ParticleState<C.dim>& s, int n,
                          oracle::Reach reach = oracle::Reach::as_written) {
   auto want = make_pair_list<C>();
   auto got = make_pair_list<C>();
-  SearchGrid<C.dim> grid_want(C.particle_capacity()), grid_got(C.particle_capacity(), threads_of(C.threads), C.pair_capacity());
+  SearchGrid<C.dim> grid_want(C.particle_capacity()), grid_got(C.particle_capacity(), threads_of(C.threads));
   std::string printed_want, printed_got;
   {
     ConsoleCapture cap;
     oracle::link_list<C>(C.status_interval, n, s.hsml, s.x, want, grid_want, reach);
     printed_want = cap.text();
+  }
+  if (threads_of(C.threads) > 1) {
+    ConsoleCapture quiet;
+    tree_search<C>(C.status_interval, n, s.hsml, s.x, got, grid_got);
   }
   {
     ConsoleCapture cap;
@@ -286,7 +292,8 @@ TEST(GridSearch, ThreadedSearchMatchesTheWalk) {
   expect_same_as_walk<three>(s, n);
 
   auto p = make_pair_list<three>();
-  SearchGrid<2> g(three.particle_capacity(), 3, three.pair_capacity());
+  SearchGrid<2> g(three.particle_capacity(), 3);
+  tree_search<three>(1, n, s.hsml, s.x, p, g);
   tree_search<three>(1, n, s.hsml, s.x, p, g);
   ASSERT_EQ(p.chunks.count, 3);
   EXPECT_EQ(p.chunks.first_pair[3], p.niac + 1);
@@ -296,27 +303,100 @@ TEST(GridSearch, ThreadedSearchMatchesTheWalk) {
       ASSERT_GE(p.pair_j(p.chunks.cross[t](c + 1)), p.chunks.first_particle[t + 1]);
   }
 
+  // A full list stops the search with the message of one thread, after the walk's first
+  // max_interaction pairs, whether the call before it filled the list or not.
   constexpr Config full = [] {
     Config c;
     c.threads = 2;
     c.max_interaction = 20000;
     return c;
   }();
-  auto got = make_pair_list<full>();
+  constexpr Config full_one = [] {
+    Config c;
+    c.max_interaction = 20000;
+    return c;
+  }();
+  auto one = make_pair_list<full_one>();
+  SearchGrid<2> g1(full.particle_capacity());
+  const std::string one_thread = fatal_message([&] { tree_search<full_one>(1, n, s.hsml, s.x, one, g1); });
+  EXPECT_EQ(testing::lines_of(one_thread).at(0), " >>> Error <<< : too many interactions");
   auto want = make_pair_list<full>();
-  SearchGrid<2> g2(full.particle_capacity(), 2, full.pair_capacity()), g1(full.particle_capacity());
-  EXPECT_EQ(fatal_message([&] { tree_search<full>(1, n, s.hsml, s.x, got, g2); }),
-            " >>> Error <<< : too many interactions");
   EXPECT_EQ(fatal_message([&] { oracle::link_list<full>(1, n, s.hsml, s.x, want, g1); }),
             " >>> Error <<< : too many interactions");
-  EXPECT_EQ(got.niac, 20000);
-  EXPECT_TRUE(same_pair_lists(got, want, 0));
+  for (int calls : {1, 2}) {
+    auto got = make_pair_list<full>();
+    SearchGrid<2> g2(full.particle_capacity(), 2);
+    for (int call = 1; call <= calls; ++call)
+      EXPECT_EQ(fatal_message([&] { tree_search<full>(1, n, s.hsml, s.x, got, g2); }), one_thread);
+    EXPECT_EQ(got.niac, 20000);
+    EXPECT_TRUE(same_pair_lists(got, want, 0));
+  }
 
   // Two particles outside the range, in the second and the first half: the first one is named.
   s.x(2, 4000) = 10.5;
   s.x(1, 1500) = std::numeric_limits<double>::quiet_NaN();
   const std::string message = fatal_message([&] { tree_search<three>(1, n, s.hsml, s.x, p, g); });
   EXPECT_EQ(testing::lines_of(message).at(1).substr(0, 33), "    Particle position: x( 1500 1)");
+}
+
+// On several threads the partners of each range of particles are kept in the list where the
+// list of the call before held the pairs of that range. Whatever that list holds, the result is
+// the walk's list: a previous list with far fewer pairs leaves a range too little room (the
+// search is then made on one thread), one with many more pairs moves the ranges' partners far.
+TEST(GridSearch, ThreadedSearchPlacesPartnersByThePreviousList) {
+  constexpr Config two = [] {
+    Config c;
+    c.threads = 2;
+    return c;
+  }();
+  auto s = make_state<two>();
+  const int n = testing::delivered_state(s);
+  auto want = make_pair_list<two>();
+  SearchGrid<2> walk_grid(two.particle_capacity());
+  oracle::link_list<two>(1, n, s.hsml, s.x, want, walk_grid);
+
+  // The threaded search alone, after the list holds `previous` pairs of an earlier call.
+  auto threaded = [&](PairList<2>& pairs, SearchGrid<2>& g, int previous) {
+    const double h1 = grid_smoothing_length(s.hsml);
+    double lo[2], hi[2];
+    search_detail::sort_into_grid<two>(n, h1, s.x, pairs, g, lo, hi);
+    const double cut = two.support_scale() * h1;
+    search_detail::build_fine_cells<two>(n, cut, s.x, g, lo, hi);
+    return search_detail::find_pairs_threaded<two>(n, h1, cut, s.x, pairs, g, previous);
+  };
+  // The earlier call: the same particles, or their smoothing lengths scaled.
+  struct Case {
+    const char* name;
+    double h_scale;      // of the earlier call's particles
+    int keep;            // pairs of the earlier list that the call is told of (0: all)
+    bool placed;         // the threads place the partners (else the call leaves it to one thread)
+  };
+  const Case cases[] = {
+      {"same particles", 1.0, 0, true},
+      {"many more pairs before", 1.5, 0, true},
+      {"far fewer pairs before", 1.0, 500, false},
+      {"no list before", 1.0, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto earlier = make_state<two>();
+    testing::delivered_state(earlier);
+    for (int i = 1; i <= n; ++i) earlier.hsml(i) = s.hsml(i) * c.h_scale;
+    auto got = make_pair_list<two>();
+    SearchGrid<2> g(two.particle_capacity(), 2);
+    tree_search<two>(1, n, earlier.hsml, earlier.x, got, g);
+    tree_search<two>(1, n, earlier.hsml, earlier.x, got, g);  // divided among the threads
+    const int previous = c.keep == 0 ? got.niac : c.keep < 0 ? 0 : c.keep;
+    EXPECT_EQ(threaded(got, g, previous), c.placed);
+    if (c.placed) {
+      EXPECT_TRUE(same_pair_lists(got, want, n));
+    } else {
+      for (int i = 1; i <= n; ++i) ASSERT_EQ(got.countiac(i), 0) << i;  // ready for the one-thread search
+    }
+    got.niac = previous;
+    tree_search<two>(1, n, s.hsml, s.x, got, g);
+    EXPECT_TRUE(same_pair_lists(got, want, n));
+  }
 }
 
 TEST(GridSearch, LinkListAndTreeSearchAgree) {
