@@ -423,37 +423,53 @@ inline long long pairs_below(const int* pair_i, int niac, int particle) {
   return lo;
 }
 
-// Where each range of first particles keeps the partners it finds: place[t] .. place[t+1]-1 of
-// pair_j, from where the previous list (previous_niac pairs) held the pairs of the ranges before
-// it, with an eighth more and a few to spare. The number of pairs of a particle changes little
-// from one step to the next, but that of a lattice of particles can change by several percent:
-// pairs at the distance of the cut-off come and go with its last bits. The last range has the
-// rest of the list.
-inline void partner_places(const int* pair_i, int previous_niac, const int* first_particle, int ranges,
-                           long long capacity, long long* place) {
-  place[0] = 0;
-  for (int t = 1; t < ranges; ++t) {
-    const long long below = pairs_below(pair_i, previous_niac, first_particle[t]);
-    place[t] = std::clamp(below + below / 8 + 64LL * t, place[t - 1], capacity);
+// Where the ranges of first particles keep the partners they find until their pairs are stored,
+// in pages that the list fills anyway: range t keeps up to room[t] partners from keep[t].
+//  - After a previous list (previous_niac pairs, in pair_i and pair_j): in pair_j, each range from
+//    where that list held the pairs of the ranges before it, with an eighth more and a few to
+//    spare, so that each keeps its partners about where its thread will store its pairs. The
+//    number of pairs of a particle changes little from one step to the next, but that of a
+//    lattice of particles can change by several percent: pairs at the distance of the cut-off
+//    come and go with its last bits.
+//  - Without one, on two threads: the first range in pair_j, where its pairs go, the second in
+//    pair_i from its start. With more threads the places are not known: false.
+inline bool partner_places(int* pair_i, int* pair_j, int previous_niac, const int* first_particle, int ranges,
+                           long long capacity, int** keep, long long* room) {
+  if (previous_niac > 0) {
+    long long place = 0;
+    for (int t = 0; t < ranges; ++t) {
+      long long next = capacity;
+      if (t + 1 < ranges) {
+        const long long below = pairs_below(pair_i, previous_niac, first_particle[t + 1]);
+        next = std::clamp(below + below / 8 + 64LL * (t + 1), place, capacity);
+      }
+      keep[t] = pair_j + place;
+      room[t] = next - place;
+      place = next;
+    }
+    return true;
   }
-  place[ranges] = capacity;
+  if (ranges != 2) return false;
+  keep[0] = pair_j;
+  keep[1] = pair_i;
+  room[0] = room[1] = capacity;
+  return true;
 }
 
-// The same pairs, on the threads of the search storage, when the list holds the pairs of a
-// previous call (previous_niac of them). Each thread finds the partners of a range of first
-// particles and keeps them, in order, in pair_j at the place of that range (partner_places); the
-// ranges' partners are then moved together, and each thread stores its pairs with their kernel
-// values. The list, its order and every value are those of find_pairs. Then the pairs are divided
-// among the threads (pair_chunks.hpp) and counted per particle. Until then, countiac holds the
-// number of partners that each particle found above itself. Returns false, with the list to be
-// made on one thread, when there is no previous list or a range found more partners than its
-// place holds (as when the list is full).
+// The same pairs, on the threads of the search storage. Each thread finds the partners of a range
+// of first particles and keeps them, in order, in the list itself (partner_places); they then
+// move to their places in pair_j, one range after the other, and each thread stores its pairs
+// with their kernel values, reading each partner from the place where store_pair writes it back.
+// The list, its order and every value are those of find_pairs. Then the pairs are divided among
+// the threads (pair_chunks.hpp) and counted per particle. Until then, countiac holds the number
+// of partners that each particle found above itself. Returns false, with the list to be made on
+// one thread, when a range found more partners than its place holds (as when the list cannot hold
+// every pair), or without a previous list (previous_niac pairs) on more than two threads.
 template <Config C>
 bool find_pairs_threaded(int n, double h1, double cut, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
                          SearchGrid<C.dim>& g, int previous_niac) {
   constexpr int D = C.dim;
   const int threads = g.threads();
-  if (previous_niac <= 0) return false;
   const PartnerSearch<D> ps = partner_search<C>(cut, x, g);
   const double factor = kernel_factor<C>(h1);
   int* partner_count = pairs.countiac.data();
@@ -470,49 +486,55 @@ bool find_pairs_threaded(int n, double h1, double cut, const Arr2<double, C.dim>
   }
   g.first_particle[0] = 1;
   g.first_particle[threads] = n;
-  long long place[max_threads + 1];
-  partner_places(pairs.pair_i.data(), std::min(previous_niac, C.pair_capacity()), g.first_particle.data(), threads,
-                 C.pair_capacity(), place);
+  const long long capacity = C.pair_capacity();
+  int* keep[max_threads];
+  long long room[max_threads];
+  if (!partner_places(pairs.pair_i.data(), partners, std::min(previous_niac, C.pair_capacity()),
+                      g.first_particle.data(), threads, capacity, keep, room)) {
+    return false;
+  }
   long long found[max_threads] = {};
   bool full[max_threads] = {};
   PairChunks& timing = pairs.chunks;
   parallel_parts(threads, [&](int t) {
     const double start = pair_chunk_detail::seconds_now();
     std::uint64_t* keys = g.partners[t].data();
-    long long k = place[t];
+    long long k = 0;
     for (int i = g.first_particle[t]; i < g.first_particle[t + 1]; ++i) {
       const int nfound = partners_of<D>(i, ps, keys);
-      if (k + nfound > place[t + 1]) {
+      if (k + nfound > room[t]) {
         full[t] = true;
         break;
       }
-      for (int a = 0; a < nfound; ++a) partners[k + a] = partner_of(keys[a]);
+      for (int a = 0; a < nfound; ++a) keep[t][k + a] = partner_of(keys[a]);
       partner_count[i - 1] = nfound;
       k += nfound;
     }
-    found[t] = k - place[t];
+    found[t] = k;
     timing.search_seconds[t] = pair_chunk_detail::seconds_now() - start;
-    timing.search_pairs[t] = found[t];
+    timing.search_pairs[t] = k;
   });
-  for (int t = 0; t < threads; ++t) {
-    if (full[t]) {
-      std::fill(partner_count, partner_count + n, 0);  // as find_pairs expects them
-      return false;
-    }
-  }
-
-  // 2. The ranges' partners one after the other: each moves down to the end of the ones before
-  //    it (never up: no range holds more than its place).
   long long begin[max_threads];
   long long niac = 0;
+  bool fits = true;
   for (int t = 0; t < threads; ++t) {
+    fits = fits && !full[t];
     begin[t] = niac;
-    if (niac != place[t]) std::memmove(partners + niac, partners + place[t], static_cast<std::size_t>(found[t]) * sizeof(int));
     niac += found[t];
   }
+  if (!fits || niac > capacity) {
+    std::fill(partner_count, partner_count + n, 0);  // as find_pairs expects them
+    return false;
+  }
 
-  // 3. The pairs with their kernel values, each range at its place; each partner is read from
-  //    the place where store_pair writes it back.
+  // 2. The partners one range after the other in pair_j: each moves down (or from pair_i) to the
+  //    end of the ones before it, which have moved already.
+  for (int t = 1; t < threads; ++t) {
+    if (keep[t] != partners + begin[t] && found[t] > 0)
+      std::memmove(partners + begin[t], keep[t], static_cast<std::size_t>(found[t]) * sizeof(int));
+  }
+
+  // 3. The pairs with their kernel values, each range at its place.
   parallel_parts(threads, [&](int t) {
     const double start = pair_chunk_detail::seconds_now();
     long long k = begin[t];

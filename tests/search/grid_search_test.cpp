@@ -339,64 +339,74 @@ TEST(GridSearch, ThreadedSearchMatchesTheWalk) {
   EXPECT_EQ(testing::lines_of(message).at(1).substr(0, 33), "    Particle position: x( 1500 1)");
 }
 
-// On several threads the partners of each range of particles are kept in the list where the
-// list of the call before held the pairs of that range. Whatever that list holds, the result is
-// the walk's list: a previous list with far fewer pairs leaves a range too little room (the
-// search is then made on one thread), one with many more pairs moves the ranges' partners far.
-TEST(GridSearch, ThreadedSearchPlacesPartnersByThePreviousList) {
-  constexpr Config two = [] {
-    Config c;
-    c.threads = 2;
-    return c;
-  }();
-  auto s = make_state<two>();
-  const int n = testing::delivered_state(s);
-  auto want = make_pair_list<two>();
-  SearchGrid<2> walk_grid(two.particle_capacity());
-  oracle::link_list<two>(1, n, s.hsml, s.x, want, walk_grid);
+// The threaded search alone, on the particles of a tube, after the list holds `previous` pairs of
+// an earlier call. Whatever that list holds, the result is the walk's list: the threads place
+// the partners themselves, or leave the list to one thread.
+struct PlacementCase {
+  const char* name;
+  double h_scale;  // of the earlier call's particles
+  int keep;        // pairs of the earlier list that the call is told of (0: all, -1: none)
+  bool placed;     // the threads place the partners (else the call leaves the list to one thread)
+};
 
-  // The threaded search alone, after the list holds `previous` pairs of an earlier call.
-  auto threaded = [&](PairList<2>& pairs, SearchGrid<2>& g, int previous) {
-    const double h1 = grid_smoothing_length(s.hsml);
-    double lo[2], hi[2];
-    search_detail::sort_into_grid<two>(n, h1, s.x, pairs, g, lo, hi);
-    const double cut = two.support_scale() * h1;
-    search_detail::build_fine_cells<two>(n, cut, s.x, g, lo, hi);
-    return search_detail::find_pairs_threaded<two>(n, h1, cut, s.x, pairs, g, previous);
-  };
-  // The earlier call: the same particles, or their smoothing lengths scaled.
-  struct Case {
-    const char* name;
-    double h_scale;      // of the earlier call's particles
-    int keep;            // pairs of the earlier list that the call is told of (0: all)
-    bool placed;         // the threads place the partners (else the call leaves it to one thread)
-  };
-  const Case cases[] = {
-      {"same particles", 1.0, 0, true},
-      {"many more pairs before", 1.5, 0, true},
-      {"far fewer pairs before", 1.0, 500, false},
-      {"no list before", 1.0, -1, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto earlier = make_state<two>();
+template <Config C>
+void expect_placement(std::initializer_list<PlacementCase> cases) {
+  auto s = make_state<C>();
+  const int n = testing::delivered_state(s);
+  auto want = make_pair_list<C>();
+  SearchGrid<2> walk_grid(C.particle_capacity());
+  oracle::link_list<C>(1, n, s.hsml, s.x, want, walk_grid);
+  for (const PlacementCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(C.threads) + " threads");
+    auto earlier = make_state<C>();
     testing::delivered_state(earlier);
     for (int i = 1; i <= n; ++i) earlier.hsml(i) = s.hsml(i) * c.h_scale;
-    auto got = make_pair_list<two>();
-    SearchGrid<2> g(two.particle_capacity(), 2);
-    tree_search<two>(1, n, earlier.hsml, earlier.x, got, g);
-    tree_search<two>(1, n, earlier.hsml, earlier.x, got, g);  // divided among the threads
+    auto got = make_pair_list<C>();
+    SearchGrid<2> g(C.particle_capacity(), C.threads);
+    tree_search<C>(1, n, earlier.hsml, earlier.x, got, g);
+    tree_search<C>(1, n, earlier.hsml, earlier.x, got, g);  // divided among the threads
     const int previous = c.keep == 0 ? got.niac : c.keep < 0 ? 0 : c.keep;
-    EXPECT_EQ(threaded(got, g, previous), c.placed);
+
+    const double h1 = grid_smoothing_length(s.hsml);
+    double lo[2], hi[2];
+    search_detail::sort_into_grid<C>(n, h1, s.x, got, g, lo, hi);
+    const double cut = C.support_scale() * h1;
+    search_detail::build_fine_cells<C>(n, cut, s.x, g, lo, hi);
+    EXPECT_EQ(search_detail::find_pairs_threaded<C>(n, h1, cut, s.x, got, g, previous), c.placed);
     if (c.placed) {
       EXPECT_TRUE(same_pair_lists(got, want, n));
     } else {
       for (int i = 1; i <= n; ++i) ASSERT_EQ(got.countiac(i), 0) << i;  // ready for the one-thread search
     }
     got.niac = previous;
-    tree_search<two>(1, n, s.hsml, s.x, got, g);
+    tree_search<C>(1, n, s.hsml, s.x, got, g);
     EXPECT_TRUE(same_pair_lists(got, want, n));
   }
+}
+
+// After a list, each range keeps its partners where that list held the pairs of the ranges before
+// it: far fewer pairs there leave a range too little room, many more move the partners far.
+// Without a list, two threads place them all the same (the second range in pair_i), more leave
+// the list to one thread.
+TEST(GridSearch, ThreadedSearchPlacesThePartnersOfEveryRange) {
+  constexpr Config two = [] {
+    Config c;
+    c.threads = 2;
+    return c;
+  }();
+  constexpr Config three = [] {
+    Config c;
+    c.threads = 3;
+    return c;
+  }();
+  expect_placement<two>({{"same particles before", 1.0, 0, true},
+                         {"many more pairs before", 1.5, 0, true},
+                         {"far fewer pairs before", 1.0, 500, false},
+                         {"no list before", 1.0, -1, true}});
+  expect_placement<three>({{"same particles before", 1.0, 0, true},
+                           {"many more pairs before", 1.5, 0, true},
+                           {"far fewer pairs before", 1.0, 500, false},
+                           {"no list before", 1.0, -1, false}});
 }
 
 TEST(GridSearch, LinkListAndTreeSearchAgree) {
