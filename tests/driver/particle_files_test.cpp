@@ -6,6 +6,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "solver/driver/input.hpp"
 #include "solver/driver/output.hpp"
@@ -138,6 +139,42 @@ TEST(ResultFiles, LayoutAndRewrite) {
   int files = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.root() + "/data2")) ++files;
   EXPECT_EQ(files, 3);
+}
+
+// The threads format the lines of a file by a given division of its particles, or by equal
+// numbers of lines where the division does not fit: the text is the one of one thread, whatever
+// the division.
+TEST(ResultFiles, EveryDivisionOfTheLinesGivesTheTextOfOneThread) {
+  auto s = make_state<delivered>();
+  int ntotal = 0;
+  shock_tube_2d<delivered>(s, ntotal);
+  const int first = 101, last = 700;
+  struct Case {
+    const char* name;
+    int threads;
+    std::vector<int> division;  // first line of each thread, then last + 1
+  };
+  const Case cases[] = {
+      {"halves", 2, {101, 401, 701}},
+      {"one line and the rest", 2, {101, 102, 701}},
+      {"an empty part", 3, {101, 101, 500, 701}},
+      {"not covering the lines", 2, {102, 401, 701}},
+      {"not ascending", 3, {101, 600, 300, 701}},
+      {"for another number of threads", 2, {101, 300, 500, 701}},
+  };
+  for (ParticleFile file : {ParticleFile::xv, ParticleFile::state, ParticleFile::other}) {
+    FileBuffer one;
+    format_particle_file(one, file, " 600", s, first, last, result_columns);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      LineParts by;
+      by.parts = static_cast<int>(c.division.size()) - 1;
+      std::copy(c.division.begin(), c.division.end(), by.first);
+      FileBuffer text;
+      format_particle_file(text, file, " 600", s, first, last, result_columns, c.threads, &by);
+      EXPECT_EQ(text.view(), one.view());
+    }
+  }
 }
 
 TEST(ResultFiles, AMissingDirectoryStopsAndLeavesNothing) {
