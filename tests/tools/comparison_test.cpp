@@ -2,6 +2,7 @@
 // perturbations of one quantity, the wave positions of the exact solution, and the location of
 // shocks and contacts in shifted, smeared and scattered densities.
 #include <cmath>
+#include <functional>
 #include <numeric>
 
 #include "tools/compare/comparison.hpp"
@@ -287,6 +288,52 @@ TEST(LocatedDiscontinuities, NotLocatedWithoutParticlesOrAtTimeZero) {
   initial.time = 0.0;
   const Comparison r0 = compare_through_files(on_exact_solution(initial), 0.0, ShockTube{});
   for (const Wave& w : r0.waves) EXPECT_TRUE(std::isnan(w.sph_x)) << w.key;
+}
+
+// The verdicts of the checks, made from a comparison alone: the bound of each kind, a NaN that
+// fails, a shock that cannot be checked (outside the window, not located) failing, and a
+// solution without a shock passing the shock check.
+TEST(Checks, VerdictsFollowFromTheComparisonAlone) {
+  Comparison c;
+  c.norms[density].l1 = 0.02;
+  Wave contact{"contact", "contact", 0.67f, 0.1346, true, 0.14};
+  Wave shock{"right_shock", "right shock", 1.48f, 0.2969, true, 0.2869};
+  c.waves = {contact, shock};
+  using K = Verdict::Kind;
+  struct Case {
+    const char* what;
+    Checks checks;
+    std::function<void(Comparison&)> change;
+    std::vector<K> kinds;
+    std::vector<bool> passed;
+  };
+  const Case cases[] = {
+      {"within both bounds", {0.025, 0.02}, [](Comparison&) {}, {K::density_l1, K::shock}, {true, true}},
+      {"beyond both bounds", {0.015, 0.005}, [](Comparison&) {}, {K::density_l1, K::shock}, {false, false}},
+      {"a NaN norm", {1.0, std::nullopt}, [](Comparison& x) { x.norms[density].l1 = std::nan(""); },
+       {K::density_l1}, {false}},
+      {"shock outside the window", {std::nullopt, 1.0}, [](Comparison& x) { x.window = XWindow{-0.3, 0.25}; },
+       {K::shock_outside}, {false}},
+      {"shock not located", {std::nullopt, 1.0}, [](Comparison& x) { x.waves[1].sph_x = std::nan(""); },
+       {K::shock_not_located}, {false}},
+      {"no shock", {std::nullopt, 0.001}, [](Comparison& x) { x.waves.pop_back(); }, {K::no_shock}, {true}},
+      {"no checks", {}, [](Comparison&) {}, {}, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Comparison changed = c;
+    k.change(changed);
+    const std::vector<Verdict> v = judge(changed, k.checks);
+    ASSERT_EQ(v.size(), k.kinds.size());
+    bool all = true;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      EXPECT_EQ(v[i].kind, k.kinds[i]);
+      EXPECT_EQ(v[i].passed, k.passed[i]);
+      all = all && k.passed[i];
+    }
+    EXPECT_EQ(all_passed(v), all);
+    EXPECT_EQ(verdicts_text(v).empty(), v.empty());
+  }
 }
 
 }  // namespace

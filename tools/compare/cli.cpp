@@ -3,9 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <limits>
 #include <optional>
 #include <ostream>
 
@@ -39,8 +41,7 @@ struct Options {
   int profile_points = 2001;
   std::optional<XWindow> window;
   std::string configuration;
-  std::optional<double> check_density_l1;
-  std::optional<double> check_shock;
+  Checks checks;
 };
 
 // A bad value of an option. Its message is the whole message, e.g. "--gamma needs a number,
@@ -83,15 +84,9 @@ XWindow window_value(const std::string& option, const std::string& text) {
   return {(*v)[0], (*v)[1]};
 }
 
-// The command line. Each option's value is converted when the line is parsed; a bad value stops
-// the parse with a message that names the option and the value.
-void define_options(CLI::App& app, Options& o) {
-  app.description(description);
-  app.footer(footer);
-  app.get_formatter()->column_width(28);
-  // An option given twice takes its last value.
-  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-
+// The options of the command line, by group. Each option's value is converted when the line is
+// parsed; a bad value stops the parse with a message that names the option and the value.
+void problem_options(CLI::App& app, Options& o) {
   const std::string problem = "The problem (defaults: the tube that tessola generates)";
   app.add_option_function<std::string>(
          "--left", [&o](const std::string& v) { o.setup.left = state_value("--left", v); },
@@ -122,7 +117,9 @@ void define_options(CLI::App& app, Options& o) {
          "time of the state (default: the time in the position file)")
       ->type_name("T")
       ->group(problem);
+}
 
+void comparison_options(CLI::App& app, Options& o) {
   const std::string compared = "What is compared";
   app.add_option_function<std::string>(
          "--x-window", [&o](const std::string& v) { o.window = window_value("--x-window", v); },
@@ -138,7 +135,9 @@ void define_options(CLI::App& app, Options& o) {
          "what differs from the delivered configuration")
       ->type_name("TEXT")
       ->group(compared);
+}
 
+void output_options(CLI::App& app, Options& o) {
   const std::string files = "Output files";
   app.add_option("--data", o.data_file, "per compared particle: x, SPH rho u p e, exact rho u p e")
       ->type_name("FILE")
@@ -162,16 +161,26 @@ void define_options(CLI::App& app, Options& o) {
 
   const std::string checks = "Checks (exit status 2 when one fails)";
   app.add_option_function<std::string>(
-         "--check-density-l1", [&o](const std::string& v) { o.check_density_l1 = number_value("--check-density-l1", v); },
+         "--check-density-l1", [&o](const std::string& v) { o.checks.density_l1 = number_value("--check-density-l1", v); },
          "the density L1 error is at most MAX")
       ->type_name("MAX")
       ->group(checks);
   app.add_option_function<std::string>(
-         "--check-shock", [&o](const std::string& v) { o.check_shock = number_value("--check-shock", v); },
+         "--check-shock", [&o](const std::string& v) { o.checks.shock = number_value("--check-shock", v); },
          "every shock located in the SPH density lies within MAX of the exact one")
       ->type_name("MAX")
       ->group(checks);
+}
 
+void define_options(CLI::App& app, Options& o) {
+  app.description(description);
+  app.footer(footer);
+  app.get_formatter()->column_width(28);
+  // An option given twice takes its last value.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  problem_options(app, o);
+  comparison_options(app, o);
+  output_options(app, o);
   app.add_option("DIR|FILES", o.inputs, "a directory of result files, or XV_FILE STATE_FILE OTHER_FILE")
       ->type_name("")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -192,17 +201,27 @@ std::vector<std::string> join_negative_values(const CLI::App& app, std::vector<s
   return args;
 }
 
+// Writes a file whole: the text goes to a temporary file beside it, which replaces the file only
+// when every byte was written and the file closed.
 void write_text_file(const std::string& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  const std::string temporary = path + ".tmp";
+  std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
   if (file) file << text;
   if (file) file.close();
-  if (!file) throw InputError(path + ": cannot write the file");
+  if (!file) {
+    std::remove(temporary.c_str());
+    throw InputError(path + ": cannot write the file");
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    std::remove(temporary.c_str());
+    throw InputError(path + ": cannot write the file (" + std::strerror(error) + ")");
+  }
 }
 
-}  // namespace
-
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  Options o;
+// Parses the command line into `o`. Returns the exit status when the run ends here (--help, a
+// bad command line), nothing when it goes on.
+std::optional<int> parse(const std::vector<std::string>& args, Options& o, std::ostream& out, std::ostream& err) {
   CLI::App app{"", "sph_compare"};
   define_options(app, o);
   try {
@@ -221,61 +240,35 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     err << "sph_compare: " << e.what() << "\n(sph_compare --help shows the usage)\n";
     return exit_bad_input;
   }
+  return std::nullopt;
+}
 
+// The files that the options ask for: the particle data, the exact profile, the summary.
+void write_outputs(const Options& o, const Comparison& c, const ExactSolution& exact, const ParticleSet& set) {
+  if (!o.data_file.empty()) write_text_file(o.data_file, data_text(c, exact, set, o.configuration));
+  if (!o.profile_file.empty()) {
+    const auto [from, to] = profile_range(c, exact);
+    write_text_file(o.profile_file, profile_text(exact, from, to, o.profile_points));
+  }
+  if (!o.summary_file.empty()) write_text_file(o.summary_file, summary_text(c, exact, o.configuration));
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Options o;
+  if (const auto status = parse(args, o, out, err)) return *status;
   try {
     const TriplePaths paths = o.inputs.size() == 3 ? TriplePaths{o.inputs[0], o.inputs[1], o.inputs[2]}
                                                    : result_files_in(o.inputs.empty() ? "." : o.inputs[0]);
     const ParticleSet set = read_particle_set(paths);
     const ExactSolution exact(o.setup, o.time ? *o.time : set.time);
     const Comparison c = compare(set, exact, o.window);
-
     out << report_text(c, exact, paths, o.configuration);
-
-    if (!o.data_file.empty()) write_text_file(o.data_file, data_text(c, exact, set, o.configuration));
-    if (!o.profile_file.empty()) {
-      double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-      for (const Row& r : c.rows) {
-        if (std::isfinite(r.x)) {
-          lo = std::min(lo, r.x);
-          hi = std::max(hi, r.x);
-        }
-      }
-      if (!(lo < hi)) {
-        lo = (std::isfinite(lo) ? lo : o.setup.diaphragm) - 0.5;
-        hi = lo + 1.0;
-      }
-      write_text_file(o.profile_file, profile_text(exact, lo, hi, o.profile_points));
-    }
-    if (!o.summary_file.empty()) write_text_file(o.summary_file, summary_text(c, exact, o.configuration));
-
-    // Checks. A NaN fails every bound.
-    bool passed = true;
-    if (o.check_density_l1) {
-      const double l1 = c.norms[density].l1;
-      const bool ok = l1 <= *o.check_density_l1;
-      out << "\ncheck: density L1 error " << l1 << (ok ? " <= " : " exceeds ") << *o.check_density_l1 << "\n";
-      passed = passed && ok;
-    }
-    if (o.check_shock) {
-      bool any = false;
-      for (const Wave& w : c.waves) {
-        if (w.key.find("shock") == std::string::npos) continue;
-        any = true;
-        const double offset = std::fabs(w.sph_x - w.x);
-        const bool ok = offset <= *o.check_shock;
-        if (c.window && !c.window->holds(w.x)) {
-          out << "check: the " << w.label << " at x = " << w.x << " lies outside the window and cannot be checked\n";
-        } else if (std::isnan(w.sph_x)) {
-          out << "check: the " << w.label << " could not be located in the SPH density\n";
-        } else {
-          out << "check: " << w.label << " at x = " << w.sph_x << ", " << offset << " from the exact "
-              << w.x << (ok ? ", within " : ", farther than ") << *o.check_shock << "\n";
-        }
-        passed = passed && ok;
-      }
-      if (!any) out << "check: the exact solution has no shock\n";
-    }
-    if (!passed) {
+    write_outputs(o, c, exact, set);
+    const std::vector<Verdict> verdicts = judge(c, o.checks);
+    out << verdicts_text(verdicts);
+    if (!all_passed(verdicts)) {
       err << "sph_compare: a check failed\n";
       return exit_check_failed;
     }

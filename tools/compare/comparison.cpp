@@ -372,4 +372,76 @@ std::string summary_text(const Comparison& c, const ExactSolution& exact, const 
   return out;
 }
 
+std::vector<Verdict> judge(const Comparison& c, const Checks& checks) {
+  std::vector<Verdict> verdicts;
+  if (checks.density_l1) {
+    const double l1 = c.norms[density].l1;
+    verdicts.push_back({Verdict::Kind::density_l1, l1 <= *checks.density_l1, *checks.density_l1, l1, {}});
+  }
+  if (checks.shock) {
+    const double bound = *checks.shock;
+    bool any = false;
+    for (const Wave& w : c.waves) {
+      if (w.key.find("shock") == std::string::npos) continue;
+      any = true;
+      const double offset = std::fabs(w.sph_x - w.x);
+      Verdict::Kind kind = Verdict::Kind::shock;
+      if (c.window && !c.window->holds(w.x)) {
+        kind = Verdict::Kind::shock_outside;
+      } else if (std::isnan(w.sph_x)) {
+        kind = Verdict::Kind::shock_not_located;
+      }
+      verdicts.push_back({kind, kind == Verdict::Kind::shock && offset <= bound, bound, offset, w});
+    }
+    if (!any) verdicts.push_back({Verdict::Kind::no_shock, true, bound, 0.0, {}});
+  }
+  return verdicts;
+}
+
+bool all_passed(const std::vector<Verdict>& verdicts) {
+  return std::all_of(verdicts.begin(), verdicts.end(), [](const Verdict& v) { return v.passed; });
+}
+
+std::string verdicts_text(const std::vector<Verdict>& verdicts) {
+  if (verdicts.empty()) return {};
+  std::string out = "\n";
+  for (const Verdict& v : verdicts) {
+    const char* label = v.wave.label.c_str();
+    switch (v.kind) {
+      case Verdict::Kind::density_l1:
+        out += format("check: density L1 error %g %s %g\n", v.value, v.passed ? "<=" : "exceeds", v.bound);
+        break;
+      case Verdict::Kind::shock:
+        out += format("check: %s at x = %g, %g from the exact %g, %s %g\n", label, v.wave.sph_x, v.value, v.wave.x,
+                      v.passed ? "within" : "farther than", v.bound);
+        break;
+      case Verdict::Kind::shock_outside:
+        out += format("check: the %s at x = %g lies outside the window and cannot be checked\n", label, v.wave.x);
+        break;
+      case Verdict::Kind::shock_not_located:
+        out += format("check: the %s could not be located in the SPH density\n", label);
+        break;
+      case Verdict::Kind::no_shock:
+        out += "check: the exact solution has no shock\n";
+        break;
+    }
+  }
+  return out;
+}
+
+std::pair<double, double> profile_range(const Comparison& c, const ExactSolution& exact) {
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (const Row& r : c.rows) {
+    if (std::isfinite(r.x)) {
+      lo = std::min(lo, r.x);
+      hi = std::max(hi, r.x);
+    }
+  }
+  if (!(lo < hi)) {
+    lo = (std::isfinite(lo) ? lo : exact.setup().diaphragm) - 0.5;
+    hi = lo + 1.0;
+  }
+  return {lo, hi};
+}
+
 }  // namespace sph_compare

@@ -31,6 +31,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "riemann/exact.hpp"
@@ -111,7 +112,7 @@ struct Wave {
   float speed = 0.0f;
   double x = 0.0;              // exact position
   bool discontinuity = false;  // a shock or the contact
-  double sph_x;                // position located in the SPH density; NaN when not located
+  double sph_x = 0.0;          // position located in the SPH density; NaN when not located
 };
 
 // One real particle: its x, the SPH state and the exact state there.
@@ -143,6 +144,39 @@ std::vector<Wave> exact_waves(const ExactSolution& exact);
 // exact position lies outside the x-window.
 double locate_discontinuity(const std::vector<Row>& rows, const std::vector<Wave>& waves, std::size_t wave,
                             const ExactSolution& exact, const std::optional<XWindow>& window = std::nullopt);
+
+// The bounds that a state must meet (the --check-* options); an empty bound is not checked.
+struct Checks {
+  std::optional<double> density_l1;  // the density L1 error is at most this
+  std::optional<double> shock;       // every shock located in the SPH density lies within this of the exact one
+};
+
+// The verdict of one check on a comparison.
+struct Verdict {
+  enum class Kind {
+    density_l1,          // value: the density L1 error
+    shock,               // value: |SPH x - exact x| of the shock `wave`
+    shock_outside,       // the shock `wave` lies outside the compared part of the tube: fails
+    shock_not_located,   // the shock `wave` was not found in the SPH density: fails
+    no_shock,            // the exact solution has no shock: passes
+  };
+  Kind kind;
+  bool passed;
+  double bound;
+  double value = 0.0;
+  Wave wave{};  // the shock of a shock verdict
+};
+
+// The verdicts of the checks, density first, then the shocks left to right. A NaN fails every
+// bound.
+std::vector<Verdict> judge(const Comparison& comparison, const Checks& checks);
+bool all_passed(const std::vector<Verdict>& verdicts);
+// One "check: ..." line per verdict, after a blank line; empty without verdicts.
+std::string verdicts_text(const std::vector<Verdict>& verdicts);
+
+// The x range of the exact profile: that of the compared particles; a unit range around the
+// first finite position (or the diaphragm) when they span none.
+std::pair<double, double> profile_range(const Comparison& comparison, const ExactSolution& exact);
 
 // The text that names the configuration of the run when none is given.
 inline constexpr const char* delivered_configuration = "delivered configuration";
