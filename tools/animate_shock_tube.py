@@ -60,7 +60,7 @@ def compare_snapshot(sph_compare, compare_args, configuration, files, scratch, s
     except OSError as e:
         raise MissingTool(f"{sph_compare}: cannot run sph_compare ({e.strerror}); build it with make build, "
                           "or name it with --sph-compare")
-    if result.returncode not in (0, 2):  # 2: a check of --compare-args failed; the frame is still drawn
+    if result.returncode not in (0, 3):  # 3: a check of --compare-args failed; the frame is still drawn
         raise InputError(f"sph_compare failed on {files[0]} (exit status {result.returncode}):\n"
                          + result.stderr.strip())
     return data, profile

@@ -12,18 +12,22 @@
 #                state; its console output in out/tessola_tube/bralin.log
 #   4 compare    sph_compare: the report with the table in out/compare/report.txt, particle
 #                data, exact profile and summary beside it; the one-dimensional tube over its
-#                interior (--x-window), which its free ends have not yet disturbed
+#                interior (--x-window), which its free ends have not yet disturbed; the ends of
+#                the tube that tessola_config reports (--tube: the walls at x = -0.4 and 0.4, the
+#                free ends at -0.8 and 0.8), so that a state after a wave has reached one is
+#                compared only where the infinite-tube solution still holds
 #   5 plot       out/shock_tube.png (needs matplotlib for the Python interpreter); without it the
 #                run ends with the command that draws the picture. With snapshots
 #                (PARAM="snapshot_interval=20") also their animation, out/shock_tube.gif
 #
 # The steps run to the time 0.2 (400 of 0.0005 in two dimensions, 80 of 0.0025 in one, the time
 # step following the resolution), where the waves are still inside the tube: tessola_config, built
-# with the same items, reports the set-up, the kernel, the time step, the steps and the items that
-# differ from the delivered configuration, which the picture's title and the report name. With
-# CHECKS=delivered (`make run`) the delivered configuration at t = 0.2 is checked against the
-# bounds of its measured errors (density L1 at most 0.025, each shock within 0.02 of the exact
-# one); any other run only as COMPARE_ARGS asks. The compare stage says which.
+# with the same items, reports the set-up, the kernel, the time step, the steps, the tube's ends
+# and the items that differ from the delivered configuration, which label the report and the
+# picture ("delivered" when none differ). With CHECKS=delivered (`make run`) the delivered
+# configuration at t = 0.2 is checked against the bounds of its measured errors (density L1 at
+# most 0.025, each shock within 0.02 of the exact one); any other run only as COMPARE_ARGS asks,
+# whose bounds replace the delivered ones. The compare stage names the bounds that apply.
 #
 # This script installs nothing: tools/setup.sh (run by ./run and `make run`) does.
 #
@@ -54,6 +58,14 @@ stage() { echo "== [$1/5] $2"; }
 # A path as the console shows it: relative to the current directory when it lies below it.
 show() { case $1 in "$PWD"/*) echo "${1#"$PWD"/}" ;; *) echo "$1" ;; esac; }
 die() { echo "run_shock_tube: $*" >&2; exit 1; }
+# A number as the user set it: the shortest decimal within one single-precision step of it (the
+# time 0.20000000949949026 of 400 steps of 0.0005 reads 0.2).
+user_number() {
+  awk -v v="$1" 'BEGIN { a = v < 0 ? -v : v; if (a == 0) { print 0; exit }
+    e = int(log(a) / log(2)); if (2 ^ e > a) e--; step = 2 ^ (e - 23)
+    for (d = 1; d < 17; d++) { t = sprintf("%." d "g", v); if (t - v <= step && v - t <= step) { print t; exit } }
+    printf "%.17g\n", v }'
+}
 # die_with_log LOG MESSAGE: the message, then the last lines of the log and its path.
 die_with_log() {
   { echo "run_shock_tube: $2; the last lines of $1:"; tail -n 30 "$1" | sed 's/^/    /'; } >&2
@@ -115,21 +127,49 @@ target_time=${config[end_time]}
 steps_to_target=${config[steps]}
 [ -n "$steps" ] || steps=$steps_to_target
 # With CHECKS=delivered (what `make run` passes) the delivered physics at the target time is
-# checked against the bounds of its measured errors; other runs only as COMPARE_ARGS asks.
+# checked against the bounds of its measured errors; other runs only as COMPARE_ARGS asks. The
+# compare stage names the bounds that apply: those of COMPARE_ARGS replace the delivered ones
+# (sph_compare takes the last value of an option).
 checks=()
+density_bound="" shock_bound="" unchecked=""
 if [ "$checks_wanted" = delivered ] && [ -z "$physics" ] && [ "$steps" = "$steps_to_target" ]; then
   checks=(--check-density-l1 0.025 --check-shock 0.02)
-  checks_note="checks: density L1 <= 0.025, shocks within 0.02"
+  density_bound=0.025 shock_bound=0.02
 elif [ "$checks_wanted" != delivered ]; then
-  checks_note="no checks asked for"
+  unchecked="no checks asked for"
 elif [ -z "$physics" ]; then
-  checks_note="no checks at $steps steps: the bounds are those of the delivered run at t = $target_time ($steps_to_target steps)"
+  unchecked="no checks at $steps steps: the bounds are those of the delivered run at t = $target_time ($steps_to_target steps)"
 else
-  checks_note="no checks: the bounds are those of the delivered configuration"
+  unchecked="no checks: the bounds are those of the delivered configuration"
 fi
-case " $compare_args " in *" --check-"*) checks_note+="; the checks of COMPARE_ARGS" ;; esac
-configuration=()
-[ -n "$changes" ] && configuration=(--configuration "$changes")
+previous=""
+read -r -a compare_words <<<"$compare_args"
+for word in "${compare_words[@]}"; do
+  case $previous in
+    --check-density-l1) density_bound=$word ;;
+    --check-shock) shock_bound=$word ;;
+  esac
+  case $word in
+    --check-density-l1=*) density_bound=${word#*=} ;;
+    --check-shock=*) shock_bound=${word#*=} ;;
+  esac
+  previous=$word
+done
+bounds=""
+[ -n "$density_bound" ] && bounds="density L1 <= $density_bound"
+[ -n "$shock_bound" ] && bounds+="${bounds:+, }shocks within $shock_bound"
+if [ -z "$bounds" ]; then
+  checks_note=$unchecked
+elif [ ${#checks[@]} -gt 0 ]; then
+  checks_note="checks: $bounds"
+else
+  checks_note="checks of COMPARE_ARGS: $bounds"
+fi
+# The label of the state: the items of the build, or "delivered".
+configuration=(--configuration "${changes:-delivered}")
+# The ends of the tube, from which sph_compare tells when the waves have reached them.
+tube=()
+[ -n "${config[tube]:-}" ] && tube=(--tube "${config[tube]}")
 
 # 2. The particle solver.
 stage 2 "tessola: $steps time steps of $dt in $(show "$run/work"), files in $(show "$run/$data") (console: $(show "$run/tessola.log"))"
@@ -145,7 +185,7 @@ time=$(awk 'NR == 1 { print $3; exit }' "$state/f_xv.txt")
 # 3. The exact solver on the matching case, sampled at the time of the state. Its x runs from 0:
 #    the tube of the two-dimensional set-up is tessola's x from -0.4 to 0.4, that of the
 #    one-dimensional set-up from -0.8 to 0.8.
-stage 3 "bralin: the exact solution at t = $time in $(show "$run/tessola_tube")"
+stage 3 "bralin: the exact solution at t = $(user_number "$time") in $(show "$run/tessola_tube")"
 rm -rf "$run/tessola_tube"
 mkdir -p "$run/tessola_tube"
 cp "$top/examples/tessola_tube/pr.txt" "$run/tessola_tube/"
@@ -191,12 +231,13 @@ report=$run/compare/report.txt
 compare_status=0
 # shellcheck disable=SC2086  # COMPARE_ARGS is a list of options
 "$sph_compare" --data "$run/compare/particles.txt" --profile "$run/compare/profile.txt" \
-  --summary "$run/compare/summary.txt" "${window[@]}" "${configuration[@]}" "${checks[@]}" $compare_args \
-  "$state" >"$report" || compare_status=$?
-if [ "$compare_status" -eq 1 ]; then
-  cat "$report"
-  die "the comparison failed"
-fi
+  --summary "$run/compare/summary.txt" "${window[@]}" "${tube[@]}" "${configuration[@]}" "${checks[@]}" \
+  $compare_args "$state" >"$report" || compare_status=$?
+case $compare_status in
+  0) ;;
+  3) compare_status=2 ;;  # a check failed: the run's status 2, after the picture
+  *) cat "$report"; die "the comparison failed (sph_compare exit status $compare_status)" ;;
+esac
 
 # 5. The picture, and the animation of the snapshots.
 snapshot_files=("$state"/snap*_xv.txt)
@@ -211,7 +252,8 @@ picture=""
 draw=("$python" "$top/tools/plot_shock_tube.py" "$run/compare/particles.txt" "${exact_line[@]}"
       --kernel "$kernel" --dt "$dt" --steps "$steps" "${configuration[@]}" -o "$run/shock_tube.png")
 animate=("$python" "$top/tools/animate_shock_tube.py" "$state" --sph-compare "$sph_compare"
-         --compare-args "${window[*]}" --kernel "$kernel" --dt "$dt" "${configuration[@]}" -o "$run/shock_tube.gif")
+         --compare-args "${window[*]} ${tube[*]}" --kernel "$kernel" --dt "$dt" "${configuration[@]}"
+         -o "$run/shock_tube.gif")
 have_matplotlib=0
 "$python" -c 'import matplotlib' >/dev/null 2>&1 && have_matplotlib=1
 if [ "$have_matplotlib" = 1 ]; then

@@ -101,6 +101,7 @@ class RunScriptCase(unittest.TestCase):
         one_d = dt == 0.0025
         report = {"setup": "one_d" if one_d else "two_d", "kernel_type": kernel_type, "dt": repr(dt),
                   "end_time": "0.2", "steps": str(steps if steps is not None else round(0.2 / dt)),
+                  "tube": "-0.8,0.8" if one_d else "-0.4,0.4",
                   "data_dir": "../data1/" if one_d else "../data2/", "changes": changes}
         self.executable(os.path.join("build", "solver", "tessola_config"),
                         "#!/bin/sh\ncat <<'EOF'\n%sEOF\n" % "".join("%s=%s\n" % item for item in report.items()))
@@ -244,7 +245,7 @@ class RunScript(RunScriptCase):
                 self.assertIn("--configuration " + named.replace(" ", "\\ "), draw)
         self.stand_in()
         self.run_script()
-        self.assertIn("  config      delivered configuration\n", self.report())
+        self.assertIn("  config      delivered\n", self.report())
 
     def test_the_checks_of_make_run(self):
         # CHECKS=delivered checks the delivered physics at t = 0.2 only; the stand-in's state (the
@@ -256,8 +257,12 @@ class RunScript(RunScriptCase):
                  ({"STEPS": "200"}, "", 0, "no checks at 200 steps: the bounds are those of the delivered run at "
                                            "t = 0.2 (400 steps)"),
                  ({"CHECKS": "none"}, "", 0, "no checks asked for"),
+                 # The bounds of COMPARE_ARGS are named, and replace the delivered ones.
                  ({"CHECKS": "none", "COMPARE_ARGS": "--check-shock 0.001"}, "", 2,
-                  "no checks asked for; the checks of COMPARE_ARGS")]
+                  "checks of COMPARE_ARGS: shocks within 0.001"),
+                 ({"COMPARE_ARGS": "--check-density-l1=0.9"}, "kernel_type=cubic_spline", 0,
+                  "checks of COMPARE_ARGS: density L1 <= 0.9"),
+                 ({"COMPARE_ARGS": "--check-shock 0.5"}, "", 2, "checks: density L1 <= 0.025, shocks within 0.5")]
         for env, changes, status, note in cases:
             with self.subTest(env=env, changes=changes):
                 self.stand_in(dt=0.0005 if "STEPS" not in env else 0.001, changes=changes,
@@ -266,7 +271,7 @@ class RunScript(RunScriptCase):
                 self.assertEqual(r.returncode, status, r.stdout + r.stderr)
                 stage = [line for line in r.stdout.splitlines() if line.startswith("== [4/5]")]
                 self.assertIn(", " + note + " (report and data in", stage[0])
-                self.assertEqual("check: " in r.stdout, status == 2)
+                self.assertEqual("check: " in r.stdout, not note.startswith("no checks"))
                 # The table with the check lines, then how to draw the picture.
                 tail = r.stdout[r.stdout.index(self.report()) + len(self.report()):].splitlines()
                 self.assertEqual(len(tail), 4, r.stdout)

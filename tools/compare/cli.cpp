@@ -14,24 +14,44 @@
 #include "tools/compare/comparison.hpp"
 #include "tools/compare/result_files.hpp"
 
+#ifndef TOOLKIT_VERSION
+#define TOOLKIT_VERSION "unknown"
+#endif
+
 namespace sph_compare {
 
 namespace {
 
-constexpr const char* description =
-    "Compares a particle state of tessola with the exact solution of the shock tube at the\n"
-    "state's time, and prints the error norms and the wave positions.\n"
-    "DIR holds the result files f_xv.txt, f_state.txt and f_other.txt (default: the current\n"
-    "directory); or name the three files of any triple, e.g. ini_xv.txt ini_state.txt ini_other.txt.";
+constexpr const char* usage =
+    "Usage: sph_compare [OPTIONS] [DIR | XV_FILE STATE_FILE OTHER_FILE]\n"
+    "\n"
+    "Compares a particle state of tessola with the exact solution of its Riemann problem at the\n"
+    "state's time: the error norms of density, velocity, pressure and energy, and where the waves\n"
+    "are in the SPH density against where they are in the exact solution.\n"
+    "\n"
+    "Reads the result files f_xv.txt, f_state.txt and f_other.txt of DIR (default: the current\n"
+    "directory), or the three files of any triple (e.g. ini_xv.txt ini_state.txt ini_other.txt).\n"
+    "Writes the report to standard output, and only the files that --data, --profile and --summary\n"
+    "name (each written whole: a temporary file renamed over it).\n";
 
 constexpr const char* footer =
-    "--x-window restricts the norms, the waves located in the SPH density and the data file to the\n"
-    "window. The one-dimensional tube needs it: its free ends expand into empty space, so only the\n"
-    "interior that their rarefactions have not reached is a solution of the Riemann problem.\n"
-    "--configuration names the run in the report, the data file and the summary file, e.g.\n"
-    "\"kernel_type=1 h_update=0\" (default: delivered configuration).\n"
+    "Where the comparison holds:\n"
+    "  --x-window leaves out the particles outside the window: the norms, the waves located in\n"
+    "  the SPH density, the data file and the profile. The one-dimensional tube needs it: its free\n"
+    "  ends expand into empty space from the start, and only the interior that their rarefactions\n"
+    "  have not reached holds the solution of the Riemann problem.\n"
+    "  --tube names the ends of the particle tube (walls, or free ends). The exact solution is that\n"
+    "  of an infinite tube; once its outermost wave reaches an end (from the exact wave speeds),\n"
+    "  waves come back from it. The report says when each end is reached, and after that where the\n"
+    "  infinite-tube solution no longer holds (up to the fastest wave back from the end); that part\n"
+    "  is left out, and a shock that lies there is not looked for (a --check-shock fails).\n"
+    "--configuration labels the report, the data file and the summary with the configuration items\n"
+    "  of the build that wrote the state, e.g. \"kernel_type=1 h_update=0\" (make run passes them,\n"
+    "  or \"delivered\"); without it they carry no label.\n"
     "\n"
-    "Exit status: 0 done, 1 bad input (missing or malformed file, bad option), 2 a check failed.";
+    "Exit status: 0 compared and every check passed; 1 bad input (a missing or malformed file,\n"
+    "states without a star state, no particle to compare); 2 a bad command line (an unknown option,\n"
+    "a bad value); 3 a check failed.";
 
 struct Options {
   ShockTube setup;
@@ -40,6 +60,7 @@ struct Options {
   std::string data_file, profile_file, summary_file;
   int profile_points = 2001;
   std::optional<XWindow> window;
+  std::optional<TubeEnds> tube;
   std::string configuration;
   Checks checks;
 };
@@ -127,12 +148,21 @@ void comparison_options(CLI::App& app, Options& o) {
       ->type_name("XMIN,XMAX")
       ->group(compared);
   app.add_option_function<std::string>(
+         "--tube",
+         [&o](const std::string& v) {
+           const XWindow ends = window_value("--tube", v);
+           o.tube = TubeEnds{ends.from, ends.to};
+         },
+         "the ends of the particle tube (below)")
+      ->type_name("XMIN,XMAX")
+      ->group(compared);
+  app.add_option_function<std::string>(
          "--configuration",
          [&o](const std::string& v) {
            if (v.find_first_of("\r\n") != std::string::npos) throw bad_value("--configuration needs one line of text");
            o.configuration = v;
          },
-         "what differs from the delivered configuration")
+         "the configuration items of the build that wrote the state (below)")
       ->type_name("TEXT")
       ->group(compared);
 }
@@ -159,7 +189,7 @@ void output_options(CLI::App& app, Options& o) {
       ->type_name("FILE")
       ->group(files);
 
-  const std::string checks = "Checks (exit status 2 when one fails)";
+  const std::string checks = "Checks (exit status 3 when one fails)";
   app.add_option_function<std::string>(
          "--check-density-l1", [&o](const std::string& v) { o.checks.density_l1 = number_value("--check-density-l1", v); },
          "the density L1 error is at most MAX")
@@ -173,8 +203,9 @@ void output_options(CLI::App& app, Options& o) {
 }
 
 void define_options(CLI::App& app, Options& o) {
-  app.description(description);
   app.footer(footer);
+  app.set_help_flag("-h,--help", "print this help and exit");
+  app.set_version_flag("--version", "sph_compare (shock-tube toolkit) " TOOLKIT_VERSION, "print the version and exit");
   app.get_formatter()->column_width(28);
   // An option given twice takes its last value.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -234,11 +265,17 @@ std::optional<int> parse(const std::vector<std::string>& args, Options& o, std::
                                  std::to_string(o.inputs.size()) + " names");
     }
   } catch (const CLI::CallForHelp&) {
-    out << app.help();
+    // CLI11's usage line gives way to this program's own.
+    std::string help = app.help();
+    if (help.rfind("Usage:", 0) == 0) help.erase(0, help.find('\n') + 1);
+    out << usage << help;
+    return exit_done;
+  } catch (const CLI::CallForVersion& e) {
+    out << e.what() << "\n";
     return exit_done;
   } catch (const CLI::ParseError& e) {
     err << "sph_compare: " << e.what() << "\n(sph_compare --help shows the usage)\n";
-    return exit_bad_input;
+    return exit_usage;
   }
   return std::nullopt;
 }
@@ -263,7 +300,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                                                    : result_files_in(o.inputs.empty() ? "." : o.inputs[0]);
     const ParticleSet set = read_particle_set(paths);
     const ExactSolution exact(o.setup, o.time ? *o.time : set.time);
-    const Comparison c = compare(set, exact, o.window);
+    const Comparison c = compare(set, exact, o.window, o.tube);
     out << report_text(c, exact, paths, o.configuration);
     write_outputs(o, c, exact, set);
     const std::vector<Verdict> verdicts = judge(c, o.checks);
