@@ -16,9 +16,10 @@
 #                the tube that tessola_config reports (--tube: the walls at x = -0.4 and 0.4, the
 #                free ends at -0.8 and 0.8), so that a state after a wave has reached one is
 #                compared only where the infinite-tube solution still holds
-#   5 plot       out/shock_tube.png (needs matplotlib for the Python interpreter); without it the
-#                run ends with the command that draws the picture. With snapshots
-#                (PARAM="snapshot_interval=20") also their animation, out/shock_tube.gif
+#   5 plot       out/shock_tube.png and the plot of the conservation log, out/conservation.png
+#                (needs matplotlib for the Python interpreter); without it the run ends with the
+#                commands that draw them. With snapshots (PARAM="snapshot_interval=20") also their
+#                animation, out/shock_tube.gif
 #
 # The steps run to the time 0.2 (400 of 0.0005 in two dimensions, 80 of 0.0025 in one, the time
 # step following the resolution), where the waves are still inside the tube: tessola_config, built
@@ -239,50 +240,50 @@ case $compare_status in
   *) cat "$report"; die "the comparison failed (sph_compare exit status $compare_status)" ;;
 esac
 
-# 5. The picture, and the animation of the snapshots.
+# 5. The picture, the plot of the conservation log, and the animation of the snapshots.
 snapshot_files=("$state"/snap*_xv.txt)
 [ -e "${snapshot_files[0]}" ] || snapshot_files=()
-animation=""
-if [ ${#snapshot_files[@]} -gt 0 ]; then
-  stage 5 "plot: $(show "$run/shock_tube.png"), and the animation of the ${#snapshot_files[@]} snapshots: $(show "$run/shock_tube.gif")"
-else
-  stage 5 "plot: $(show "$run/shock_tube.png")"
-fi
-picture=""
+conservation_log=$state/conservation.csv
+[ -s "$conservation_log" ] || conservation_log=""
+figures="$(show "$run/shock_tube.png")"
+[ -n "$conservation_log" ] && figures+=", the conservation log: $(show "$run/conservation.png")"
+[ ${#snapshot_files[@]} -gt 0 ] && figures+=", and the animation of the ${#snapshot_files[@]} snapshots: $(show "$run/shock_tube.gif")"
+stage 5 "plot: $figures"
 draw=("$python" "$top/tools/plot_shock_tube.py" "$run/compare/particles.txt" "${exact_line[@]}"
       --kernel "$kernel" --dt "$dt" --steps "$steps" "${configuration[@]}" -o "$run/shock_tube.png")
+draw_log=("$python" "$top/tools/plot_conservation.py" "$conservation_log" "${configuration[@]}"
+          -o "$run/conservation.png")
 animate=("$python" "$top/tools/animate_shock_tube.py" "$state" --sph-compare "$sph_compare"
          --compare-args "${window[*]} ${tube[*]}" --kernel "$kernel" --dt "$dt" "${configuration[@]}"
          -o "$run/shock_tube.gif")
+# figure WHAT LOG COMMAND...: runs the command of one figure; its output goes to LOG, shown when it
+# fails (the run's status is then 1, unless a check failed).
+drawn=()
+figure() {
+  local what=$1 log=$2
+  shift 2
+  if "$@" >"$log" 2>&1; then
+    drawn+=("== $what: $(show "$(tail -n 1 "$log")")")
+  else
+    echo "run_shock_tube: the $what failed:" >&2
+    sed 's/^/    /' "$log" >&2
+    [ "$compare_status" -eq 0 ] && compare_status=1
+  fi
+}
 have_matplotlib=0
 "$python" -c 'import matplotlib' >/dev/null 2>&1 && have_matplotlib=1
 if [ "$have_matplotlib" = 1 ]; then
-  if "${draw[@]}" >"$run/plot.log" 2>&1; then
-    picture=$run/shock_tube.png
-  else
-    echo "run_shock_tube: the plot failed:" >&2
-    sed 's/^/    /' "$run/plot.log" >&2
-    [ "$compare_status" -eq 0 ] && compare_status=1
-  fi
-  if [ ${#snapshot_files[@]} -gt 0 ]; then
-    if "${animate[@]}" >"$run/animate.log" 2>&1; then
-      animation=$run/shock_tube.gif
-    else
-      echo "run_shock_tube: the animation failed:" >&2
-      sed 's/^/    /' "$run/animate.log" >&2
-      [ "$compare_status" -eq 0 ] && compare_status=1
-    fi
-  fi
+  [ ${#snapshot_files[@]} -gt 0 ] && figure animation "$run/animate.log" "${animate[@]}"
+  [ -n "$conservation_log" ] && figure "conservation log" "$run/conservation.log" "${draw_log[@]}"
+  figure picture "$run/plot.log" "${draw[@]}"
 fi
 
-# The report of the comparison, then the animation and the picture.
+# The report of the comparison, then the figures, the picture last.
 echo
 cat "$report"
 echo
-[ -n "$animation" ] && echo "== animation: $(show "$animation")"
-if [ -n "$picture" ]; then
-  echo "== picture: $(show "$picture")"
-elif [ "$have_matplotlib" = 0 ]; then
+for line in "${drawn[@]}"; do echo "$line"; done
+if [ "$have_matplotlib" = 0 ]; then
   echo "No picture: matplotlib is not installed for $python."
   if [ "$python" = /usr/bin/python3 ]; then
     echo "tools/setup.sh installs it (Debian's python3-matplotlib; root or sudo, network). Then draw it with:"
@@ -291,6 +292,11 @@ elif [ "$have_matplotlib" = 0 ]; then
   fi
   printf ' %q' "${draw[@]}"
   echo
+  if [ -n "$conservation_log" ]; then
+    echo "the plot of the conservation log with:"
+    printf ' %q' "${draw_log[@]}"
+    echo
+  fi
   if [ ${#snapshot_files[@]} -gt 0 ]; then
     echo "and the animation with:"
     printf ' %q' "${animate[@]}"

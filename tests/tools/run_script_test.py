@@ -59,6 +59,13 @@ for data in ("data1", "data2"):
     for name, lines in (("f_xv.txt", xv), ("f_state.txt", state), ("f_other.txt", other)):
         with open(os.path.join(d, name), "w") as f:
             f.write("\n".join(lines) + "\n")
+    if {conservation}:
+        with open(os.path.join(d, "conservation.csv"), "w") as f:
+            f.write("step,time,mass,kinetic_energy,internal_energy,total_energy,momentum_x,momentum_y,"
+                    "relative_energy_change,wall_seconds_per_step\n")
+            for step in range(0, steps + 1, 20):
+                f.write("%d,%r,0.0125,%r,%r,0.0295,%r,0,%r,\n" % (step, step * dt, 1e-3 * step * dt,
+                        0.0295 - 1e-3 * step * dt, 0.02 * step * dt, 1e-4 * step * dt))
     # The snapshots of the given steps: copies of the result files at their times.
     for step in {snapshots!r}:
         xv[0] = " 320 2 %r" % (step * dt)
@@ -90,13 +97,15 @@ class RunScriptCase(unittest.TestCase):
         os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
         return path
 
-    def stand_in(self, fail=False, dt=0.0005, snapshots=(), changes="", kernel_type="gaussian", steps=None):
+    def stand_in(self, fail=False, dt=0.0005, snapshots=(), changes="", kernel_type="gaussian", steps=None,
+                 conservation=False):
         """Stand-ins of tessola and of tessola_config for a build of the time step dt (0.0025: the
-        one-dimensional set-up) and the changed items `changes`."""
+        one-dimensional set-up) and the changed items `changes`; with `conservation` tessola
+        writes a conservation log."""
         path = os.path.join(self.build, "solver", "tessola")
         with open(path, "w") as f:
             f.write(STAND_IN.format(python=sys.executable, record=self.record, fail=fail, dt=dt,
-                                    snapshots=list(snapshots)))
+                                    snapshots=list(snapshots), conservation=conservation))
         os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
         one_d = dt == 0.0025
         report = {"setup": "one_d" if one_d else "two_d", "kernel_type": kernel_type, "dt": repr(dt),
@@ -167,6 +176,16 @@ class RunScript(RunScriptCase):
         for name in ("particles.txt", "profile.txt", "summary.txt"):
             self.assertTrue(os.path.exists(os.path.join(self.run_dir, "compare", name)), name)
         self.assertFalse(os.path.exists(os.path.join(self.run_dir, "shock_tube.png")))
+
+    def test_without_matplotlib_the_run_ends_with_the_commands_of_its_figures(self):
+        self.stand_in(conservation=True)
+        r = self.run_script(STEPS="400")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        tail = r.stdout.splitlines()[-3:]
+        self.assertEqual(tail[1], "the plot of the conservation log with:")
+        conservation = os.path.realpath(os.path.join(HERE, "..", "..", "tools", "plot_conservation.py"))
+        self.assertEqual(tail[2].split()[:3], [self.bare_python, conservation,
+                                               os.path.join(self.run_dir, "data2", "conservation.csv")])
 
     def test_a_failed_check_is_the_exit_status_after_the_picture(self):
         self.stand_in()
@@ -333,6 +352,18 @@ class RunScriptPicture(RunScriptCase):
         png = os.path.join(self.run_dir, "shock_tube.png")
         self.assertTrue(r.stdout.endswith("\n" + self.report() + "\n== picture: " + png + "\n"), r.stdout[-300:])
         with open(png, "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
+    def test_the_conservation_log_is_drawn_beside_the_picture(self):
+        self.stand_in(conservation=True)
+        r = self.run_script(python=sys.executable, STEPS="400")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        figure = os.path.join(self.run_dir, "conservation.png")
+        png = os.path.join(self.run_dir, "shock_tube.png")
+        self.assertIn("== [5/5] plot: %s, the conservation log: %s\n" % (png, figure), r.stdout)
+        self.assertTrue(r.stdout.endswith("\n== conservation log: " + figure + "\n== picture: " + png + "\n"),
+                        r.stdout[-300:])
+        with open(figure, "rb") as f:
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
 
     def test_snapshots_end_with_the_animation_and_the_picture(self):
