@@ -211,8 +211,7 @@ def compare(sph_compare, result):
         state_time = float(f.readline().split()[2])
     command = [sph_compare, "--data", os.path.join(data, "particles.txt"),
                "--profile", os.path.join(data, "profile.txt"), "--summary", os.path.join(data, "summary.txt")]
-    if result["param"]:
-        command += ["--configuration", result["param"]]
+    command += ["--configuration", result["param"] or "delivered"]
     if result["one_d"]:
         window = interior_window(state_time)
         if window:
