@@ -77,7 +77,7 @@ die_with_log() {
 if [ "${SKIP_BUILD:-0}" = 1 ]; then
   stage 1 "build: skipped, using the programs in $build"
 else
-  stage 1 "build: tessola, bralin and sph_compare in $(show "$build") (compiler output: $(show "$build/build.log"))"
+  stage 1 "build: tessola, tessola_config, bralin and sph_compare in $(show "$build") (compiler output: $(show "$build/build.log"))"
   mkdir -p "$build"
   { cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSOLA_SANITIZE="${SANITIZE:-OFF}" \
           -DTESSOLA_REQUIRE_TESTS=OFF -DTESSOLA_PARAM="$param" \

@@ -203,7 +203,7 @@ def panel_limits(tables, panels=PANELS):
 
 
 def describe(header, particles, kernel=None, dt=None, steps=None, configuration=None, width=100):
-    """The title: time, particles (and the x-window they were compared in), kernel, time step and
+    """The title: time, particles (and the part of the tube they were compared in), kernel, time step and
     steps on the first line; then the configuration (the build's items), from the argument or else
     from the data file's "# configuration" line, wrapped to `width` characters."""
     time = header_number(header, "time")
@@ -214,9 +214,13 @@ def describe(header, particles, kernel=None, dt=None, steps=None, configuration=
     text = f"{particles} SPH particles"
     if dim:
         text += f" ({int(dim)}-D)"
+    # The compared part: the window, and where the infinite-tube solution still holds.
     window = header_pair(header, "window")
+    tube, holds = header_pair(header, "tube"), header_pair(header, "holds")
+    if tube and holds and (holds[0] > tube[0] or holds[1] < tube[1]):
+        window = (max(holds[0], window[0]), min(holds[1], window[1])) if window else holds
     if window:
-        text += f" in {window[0]:g} <= x <= {window[1]:g}"
+        text += f" in {window[0]:.4g} <= x <= {window[1]:.4g}"
     parts.append(text)
     if kernel:
         parts.append(f"{kernel} kernel")

@@ -107,6 +107,12 @@ class PlotScript(PlotCase):
             ("the option over the data file", named, dict(options, configuration="h_update=0"),
              first + "\nconfiguration: h_update=0"),
             ("a window", windowed, {}, "Shock tube, t = 0.2, 3200 SPH particles (2-D) in -0.55 <= x <= 0.55"),
+            ("a wave has reached the wall", dict(run, tube=[["-0.4", "0.4"]], holds=[["-0.4", "0.34433"]]), {},
+             "Shock tube, t = 0.2, 3200 SPH particles (2-D) in -0.4 <= x <= 0.3443"),
+            ("and a window", dict(windowed, tube=[["-0.8", "0.8"]], holds=[["-0.8", "0.5"]]), {},
+             "Shock tube, t = 0.2, 3200 SPH particles (2-D) in -0.55 <= x <= 0.5"),
+            ("no wave has reached an end", dict(run, tube=[["-0.4", "0.4"]], holds=[["-0.4", "0.4"]]), {},
+             "Shock tube, t = 0.2, 3200 SPH particles (2-D)"),
             ("a long configuration wraps", run, dict(options, configuration=long),
              first + "\nconfiguration: " + long[:cut] + "\n" + long[cut + 1:]),
         ]

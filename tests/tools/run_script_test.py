@@ -210,7 +210,7 @@ class RunScript(RunScriptCase):
             f.write("CMAKE_HOME_DIRECTORY:INTERNAL=%s\n" % self.tmp.name)
         r = self.run_script(STEPS="400", SKIP_BUILD="0")
         self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
-        self.assertEqual(r.stdout.splitlines(), ["== [1/5] build: tessola, bralin and sph_compare in %s "
+        self.assertEqual(r.stdout.splitlines(), ["== [1/5] build: tessola, tessola_config, bralin and sph_compare in %s "
                                                  "(compiler output: %s/build.log)" % (self.build, self.build)])
         self.assertIn("the build failed; the last lines of %s/build.log:" % self.build, r.stderr)
         self.assertIn("does not match the source", r.stderr)
