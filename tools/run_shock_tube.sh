@@ -19,7 +19,8 @@
 #   5 plot       out/shock_tube.png and the plot of the conservation log, out/conservation.png
 #                (needs matplotlib for the Python interpreter); without it the run ends with the
 #                commands that draw them. With snapshots (PARAM="snapshot_interval=20") also their
-#                animation, out/shock_tube.gif
+#                animation, out/shock_tube.gif (for the two-dimensional tube with the particles in
+#                the x-y plane above the panels)
 #
 # The steps run to the time 0.2 (400 of 0.0005 in two dimensions, 80 of 0.0025 in one, the time
 # step following the resolution), where the waves are still inside the tube: tessola_config, built
@@ -253,8 +254,11 @@ draw=("$python" "$top/tools/plot_shock_tube.py" "$run/compare/particles.txt" "${
       --kernel "$kernel" --dt "$dt" --steps "$steps" "${configuration[@]}" -o "$run/shock_tube.png")
 draw_log=("$python" "$top/tools/plot_conservation.py" "$conservation_log" "${configuration[@]}"
           -o "$run/conservation.png")
+# The animation of the two-dimensional tube shows the particles in the x-y plane above its panels.
+xy=()
+[ "${config[setup]}" = two_d ] && xy=(--xy)
 animate=("$python" "$top/tools/animate_shock_tube.py" "$state" --sph-compare "$sph_compare"
-         --compare-args "${window[*]} ${tube[*]}" --kernel "$kernel" --dt "$dt" "${configuration[@]}"
+         --compare-args "${window[*]} ${tube[*]}" "${xy[@]}" --kernel "$kernel" --dt "$dt" "${configuration[@]}"
          -o "$run/shock_tube.gif")
 # figure WHAT LOG COMMAND...: runs the command of one figure; its output goes to LOG, shown when it
 # fails (the run's status is then 1, unless a check failed).

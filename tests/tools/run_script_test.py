@@ -325,6 +325,14 @@ class RunScript(RunScriptCase):
         animate = os.path.realpath(os.path.join(HERE, "..", "..", "tools", "animate_shock_tube.py"))
         self.assertEqual(r.stdout.splitlines()[-1].split()[:3], [self.bare_python, animate,
                                                                 os.path.join(self.run_dir, "data2")])
+        # The two-dimensional tube's animation shows the particles in the x-y plane; the
+        # one-dimensional one has no y.
+        self.assertIn(" --xy ", r.stdout.splitlines()[-1])
+        self.stand_in(dt=0.0025, snapshots=(0, 40), changes="tube_setup=one_d dim=1 ghost_particles=false")
+        r = self.run_script(STEPS="40")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(r.stdout.splitlines()[-2], "and the animation with:")
+        self.assertNotIn("--xy", r.stdout.splitlines()[-1])
 
     def test_a_missing_program_or_configuration_is_named(self):
         r = self.run_script(STEPS="400")  # no stand-in written
