@@ -39,11 +39,15 @@ endef
 
 all: build
 
-# The whole build with the compiler's output on the console.
+# The four programs (tessola, tessola_config, bralin, sph_compare) with the compiler's output on
+# the console; the tests and benchmarks are built by `make test` and `make bench`. After a change of
+# the solver, `cmake --build build --target tessola` rebuilds tessola alone (with the PARAM the
+# build directory was configured with).
+PROGRAMS = tessola tessola_config bralin sph_compare
 build:
 	@$(SETUP) run
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DTESSOLA_REQUIRE_TESTS=OFF -DTESSOLA_REQUIRE_BENCH=OFF >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 
 # Fails when GoogleTest is missing or when no test ran.
 test:
@@ -52,7 +56,7 @@ test:
 	@echo "== tests: ctest in $(BUILD)"
 	@cd $(BUILD) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-# The run script builds the three programs it needs (tessola, bralin, sph_compare) itself.
+# The run script builds the programs it needs (tessola, tessola_config, bralin, sph_compare) itself.
 run:
 	@$(SETUP) run
 	@BUILD=$(BUILD) STEPS=$(STEPS) PARAM="$(PARAM)" CHECKS=$(CHECKS) JOBS=$(JOBS) SANITIZE=$(SANITIZE) tools/run_shock_tube.sh
@@ -66,7 +70,9 @@ clean:
 	rm -rf $(BUILD) out
 
 # The alternatives of the configuration against the exact solution, in one command: a table and
-# a figure in out/study/ (docs/alternatives.md shows them). About four minutes on two cores.
+# a figure in out/study/ (docs/alternatives.md shows them). It builds tessola 23 times and runs
+# each build to t = 0.2, two at a time; it prints its wall and CPU time at the end. Both grow with
+# what else the machine runs: docs/alternatives.md gives them for an idle two-core machine.
 .PHONY: study
 study:
 	@$(SETUP) run
@@ -75,7 +81,8 @@ study:
 # The convergence study: the one-dimensional tube at k = 2 ... 32 and the two-dimensional tube at
 # 1x, 2x and 4x the delivered resolution, each against the exact solution at t = 0.2; prints the
 # table of errors and observed orders, writes out/convergence/convergence.md and .png
-# (tools/convergence_study.py; about ten minutes on two cores).
+# (tools/convergence_study.py). Most of its time is the two-dimensional run at 4x; it prints its
+# wall and CPU time at the end (the README gives them for an idle two-core machine).
 .PHONY: convergence
 convergence:
 	@$(SETUP) run

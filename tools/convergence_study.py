@@ -26,10 +26,10 @@ rarefactions have not reached by t = 0.2 is compared (--x-window -0.5,0.5).
 
 Output in --output (default out/convergence): convergence.md (the table), convergence.png (the
 figure), summary_*.txt (every number of each comparison), and runs/ and bin/ with the runs and
-the programs. The exit status is 1 when a run does not reach t = 0.2 or the density error fails
-to fall at a doubling of the resolution.
+the programs. The exit status is 1 when a build fails, a run does not reach t = 0.2 or the density
+error fails to fall at a doubling of the resolution. It prints its wall time and the CPU time of its
+builds and runs at the end.
 """
-import argparse
 import math
 import os
 import shutil
@@ -40,6 +40,8 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import tool_common  # noqa: E402
 END_TIME = 0.2
 # The part of the one-dimensional tube that the rarefactions of its free ends have not reached at
 # t = 0.2: their heads lie at x = -0.8 + 1.18 t = -0.563 and 0.8 - 1.00 t = 0.600, and the SPH
@@ -212,8 +214,7 @@ def plot(results, fits, path):
 
 
 def main():
-    ap = argparse.ArgumentParser(description="Convergence study of tessola against the exact solution "
-                                             "(see the top of this file).")
+    ap = tool_common.parser("convergence_study.py", __doc__)
     ap.add_argument("--output", default=os.path.join(ROOT, "out", "convergence"),
                     help="directory of the table, the figure, the runs and the programs (default out/convergence)")
     ap.add_argument("--build-dir", default=os.path.join(tempfile.gettempdir(), "tessola-convergence-build"),
@@ -269,7 +270,7 @@ def main():
     print(plain(head, rows))
     print(f"Fitted slopes of log L1 against log spacing: {slope_text(fits)}.")
     print(f"Runs two at a time; wall times on a shared machine vary with its load. "
-          f"Whole study: {time.monotonic() - started:.0f} s.")
+          f"Whole study: {tool_common.elapsed_text(started)}.")
     with open(os.path.join(out, "convergence.md"), "w") as f:
         f.write(markdown(head, rows, fits))
     plot(ordered, fits, os.path.join(out, "convergence.png"))

@@ -22,14 +22,16 @@ BASE is --output (its directory is made when missing); by default the triple's n
 current directory: result (f_*), initial (ini_*), snap000100 (a snapshot), series (a series).
 Prints the name of every file it writes.
 
-Exit status: 0 written, 1 bad input, 2 a needed library is not installed (numpy; meshio for vtu).
+Needs numpy, and meshio for vtu.
 """
 
-import argparse
 import csv
 import os
 import sys
 import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tool_common  # noqa: E402
 
 PROGRAM = "export_particles.py"
 FORMATS = ("vtu", "npz", "csv")
@@ -140,10 +142,7 @@ def inputs_to_triples(pf, args):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(
-        prog=PROGRAM, formatter_class=argparse.RawDescriptionHelpFormatter,
-        description="Export tessola's particle files to VTU (ParaView), NPZ (numpy) or CSV.",
-        epilog=__doc__.split("\n\n", 1)[1])
+    parser = tool_common.parser(PROGRAM, __doc__)
     parser.add_argument("inputs", nargs="+", metavar="INPUT",
                         help="a data directory, a position file (*xv.txt), or XV_FILE STATE_FILE OTHER_FILE")
     parser.add_argument("--series", action="store_true", help="export the snapshot series of the data directory")
@@ -154,12 +153,10 @@ def main(argv):
     formats = [f.strip().lower() for f in args.format.split(",") if f.strip()]
     unknown = [f for f in formats if f not in FORMATS]
     if unknown or not formats:
-        print(f"{PROGRAM}: --format takes vtu, npz and csv, not \"{args.format}\"", file=sys.stderr)
-        return 1
+        parser.error(f"--format takes vtu, npz and csv, not \"{args.format}\"")
 
     try:
         import numpy as np
-        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
         import particle_files as pf
         meshio = None
         if "vtu" in formats:
@@ -167,7 +164,7 @@ def main(argv):
     except ImportError as e:
         print(f"{PROGRAM}: {e.name} is not installed for {sys.executable}; on Debian or Ubuntu: "
               f"apt-get install python3-{e.name}", file=sys.stderr)
-        return 2
+        return tool_common.EXIT_MISSING
 
     base = args.output
     try:

@@ -12,18 +12,24 @@
 #                state; its console output in out/tessola_tube/bralin.log
 #   4 compare    sph_compare: the report with the table in out/compare/report.txt, particle
 #                data, exact profile and summary beside it; the one-dimensional tube over its
-#                interior (--x-window), which its free ends have not yet disturbed
-#   5 plot       out/shock_tube.png (needs matplotlib for the Python interpreter); without it the
-#                run ends with the command that draws the picture. With snapshots
-#                (PARAM="snapshot_interval=20") also their animation, out/shock_tube.gif
+#                interior (--x-window), which its free ends have not yet disturbed; the ends of
+#                the tube that tessola_config reports (--tube: the walls at x = -0.4 and 0.4, the
+#                free ends at -0.8 and 0.8), so that a state after a wave has reached one is
+#                compared only where the infinite-tube solution still holds
+#   5 plot       out/shock_tube.png and the plot of the conservation log, out/conservation.png
+#                (needs matplotlib for the Python interpreter); without it the run ends with the
+#                commands that draw them. With snapshots (PARAM="snapshot_interval=20") also their
+#                animation, out/shock_tube.gif (for the two-dimensional tube with the particles in
+#                the x-y plane above the panels)
 #
 # The steps run to the time 0.2 (400 of 0.0005 in two dimensions, 80 of 0.0025 in one, the time
 # step following the resolution), where the waves are still inside the tube: tessola_config, built
-# with the same items, reports the set-up, the kernel, the time step, the steps and the items that
-# differ from the delivered configuration, which the picture's title and the report name. With
-# CHECKS=delivered (`make run`) the delivered configuration at t = 0.2 is checked against the
-# bounds of its measured errors (density L1 at most 0.025, each shock within 0.02 of the exact
-# one); any other run only as COMPARE_ARGS asks. The compare stage says which.
+# with the same items, reports the set-up, the kernel, the time step, the steps, the tube's ends
+# and the items that differ from the delivered configuration, which label the report and the
+# picture ("delivered" when none differ). With CHECKS=delivered (`make run`) the delivered
+# configuration at t = 0.2 is checked against the bounds of its measured errors (density L1 at
+# most 0.025, each shock within 0.02 of the exact one); any other run only as COMPARE_ARGS asks,
+# whose bounds replace the delivered ones. The compare stage names the bounds that apply.
 #
 # This script installs nothing: tools/setup.sh (run by ./run and `make run`) does.
 #
@@ -54,6 +60,14 @@ stage() { echo "== [$1/5] $2"; }
 # A path as the console shows it: relative to the current directory when it lies below it.
 show() { case $1 in "$PWD"/*) echo "${1#"$PWD"/}" ;; *) echo "$1" ;; esac; }
 die() { echo "run_shock_tube: $*" >&2; exit 1; }
+# A number as the user set it: the shortest decimal within one single-precision step of it (the
+# time 0.20000000949949026 of 400 steps of 0.0005 reads 0.2).
+user_number() {
+  awk -v v="$1" 'BEGIN { a = v < 0 ? -v : v; if (a == 0) { print 0; exit }
+    e = int(log(a) / log(2)); if (2 ^ e > a) e--; step = 2 ^ (e - 23)
+    for (d = 1; d < 17; d++) { t = sprintf("%." d "g", v); if (t - v <= step && v - t <= step) { print t; exit } }
+    printf "%.17g\n", v }'
+}
 # die_with_log LOG MESSAGE: the message, then the last lines of the log and its path.
 die_with_log() {
   { echo "run_shock_tube: $2; the last lines of $1:"; tail -n 30 "$1" | sed 's/^/    /'; } >&2
@@ -64,7 +78,7 @@ die_with_log() {
 if [ "${SKIP_BUILD:-0}" = 1 ]; then
   stage 1 "build: skipped, using the programs in $build"
 else
-  stage 1 "build: tessola, bralin and sph_compare in $(show "$build") (compiler output: $(show "$build/build.log"))"
+  stage 1 "build: tessola, tessola_config, bralin and sph_compare in $(show "$build") (compiler output: $(show "$build/build.log"))"
   mkdir -p "$build"
   { cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSOLA_SANITIZE="${SANITIZE:-OFF}" \
           -DTESSOLA_REQUIRE_TESTS=OFF -DTESSOLA_PARAM="$param" \
@@ -115,21 +129,49 @@ target_time=${config[end_time]}
 steps_to_target=${config[steps]}
 [ -n "$steps" ] || steps=$steps_to_target
 # With CHECKS=delivered (what `make run` passes) the delivered physics at the target time is
-# checked against the bounds of its measured errors; other runs only as COMPARE_ARGS asks.
+# checked against the bounds of its measured errors; other runs only as COMPARE_ARGS asks. The
+# compare stage names the bounds that apply: those of COMPARE_ARGS replace the delivered ones
+# (sph_compare takes the last value of an option).
 checks=()
+density_bound="" shock_bound="" unchecked=""
 if [ "$checks_wanted" = delivered ] && [ -z "$physics" ] && [ "$steps" = "$steps_to_target" ]; then
   checks=(--check-density-l1 0.025 --check-shock 0.02)
-  checks_note="checks: density L1 <= 0.025, shocks within 0.02"
+  density_bound=0.025 shock_bound=0.02
 elif [ "$checks_wanted" != delivered ]; then
-  checks_note="no checks asked for"
+  unchecked="no checks asked for"
 elif [ -z "$physics" ]; then
-  checks_note="no checks at $steps steps: the bounds are those of the delivered run at t = $target_time ($steps_to_target steps)"
+  unchecked="no checks at $steps steps: the bounds are those of the delivered run at t = $target_time ($steps_to_target steps)"
 else
-  checks_note="no checks: the bounds are those of the delivered configuration"
+  unchecked="no checks: the bounds are those of the delivered configuration"
 fi
-case " $compare_args " in *" --check-"*) checks_note+="; the checks of COMPARE_ARGS" ;; esac
-configuration=()
-[ -n "$changes" ] && configuration=(--configuration "$changes")
+previous=""
+read -r -a compare_words <<<"$compare_args"
+for word in "${compare_words[@]}"; do
+  case $previous in
+    --check-density-l1) density_bound=$word ;;
+    --check-shock) shock_bound=$word ;;
+  esac
+  case $word in
+    --check-density-l1=*) density_bound=${word#*=} ;;
+    --check-shock=*) shock_bound=${word#*=} ;;
+  esac
+  previous=$word
+done
+bounds=""
+[ -n "$density_bound" ] && bounds="density L1 <= $density_bound"
+[ -n "$shock_bound" ] && bounds+="${bounds:+, }shocks within $shock_bound"
+if [ -z "$bounds" ]; then
+  checks_note=$unchecked
+elif [ ${#checks[@]} -gt 0 ]; then
+  checks_note="checks: $bounds"
+else
+  checks_note="checks of COMPARE_ARGS: $bounds"
+fi
+# The label of the state: the items of the build, or "delivered".
+configuration=(--configuration "${changes:-delivered}")
+# The ends of the tube, from which sph_compare tells when the waves have reached them.
+tube=()
+[ -n "${config[tube]:-}" ] && tube=(--tube "${config[tube]}")
 
 # 2. The particle solver.
 stage 2 "tessola: $steps time steps of $dt in $(show "$run/work"), files in $(show "$run/$data") (console: $(show "$run/tessola.log"))"
@@ -145,7 +187,7 @@ time=$(awk 'NR == 1 { print $3; exit }' "$state/f_xv.txt")
 # 3. The exact solver on the matching case, sampled at the time of the state. Its x runs from 0:
 #    the tube of the two-dimensional set-up is tessola's x from -0.4 to 0.4, that of the
 #    one-dimensional set-up from -0.8 to 0.8.
-stage 3 "bralin: the exact solution at t = $time in $(show "$run/tessola_tube")"
+stage 3 "bralin: the exact solution at t = $(user_number "$time") in $(show "$run/tessola_tube")"
 rm -rf "$run/tessola_tube"
 mkdir -p "$run/tessola_tube"
 cp "$top/examples/tessola_tube/pr.txt" "$run/tessola_tube/"
@@ -191,56 +233,61 @@ report=$run/compare/report.txt
 compare_status=0
 # shellcheck disable=SC2086  # COMPARE_ARGS is a list of options
 "$sph_compare" --data "$run/compare/particles.txt" --profile "$run/compare/profile.txt" \
-  --summary "$run/compare/summary.txt" "${window[@]}" "${configuration[@]}" "${checks[@]}" $compare_args \
-  "$state" >"$report" || compare_status=$?
-if [ "$compare_status" -eq 1 ]; then
-  cat "$report"
-  die "the comparison failed"
-fi
+  --summary "$run/compare/summary.txt" "${window[@]}" "${tube[@]}" "${configuration[@]}" "${checks[@]}" \
+  $compare_args "$state" >"$report" || compare_status=$?
+case $compare_status in
+  0) ;;
+  3) compare_status=2 ;;  # a check failed: the run's status 2, after the picture
+  *) cat "$report"; die "the comparison failed (sph_compare exit status $compare_status)" ;;
+esac
 
-# 5. The picture, and the animation of the snapshots.
+# 5. The picture, the plot of the conservation log, and the animation of the snapshots.
 snapshot_files=("$state"/snap*_xv.txt)
 [ -e "${snapshot_files[0]}" ] || snapshot_files=()
-animation=""
-if [ ${#snapshot_files[@]} -gt 0 ]; then
-  stage 5 "plot: $(show "$run/shock_tube.png"), and the animation of the ${#snapshot_files[@]} snapshots: $(show "$run/shock_tube.gif")"
-else
-  stage 5 "plot: $(show "$run/shock_tube.png")"
-fi
-picture=""
+conservation_log=$state/conservation.csv
+[ -s "$conservation_log" ] || conservation_log=""
+figures="$(show "$run/shock_tube.png")"
+[ -n "$conservation_log" ] && figures+=", the conservation log: $(show "$run/conservation.png")"
+[ ${#snapshot_files[@]} -gt 0 ] && figures+=", and the animation of the ${#snapshot_files[@]} snapshots: $(show "$run/shock_tube.gif")"
+stage 5 "plot: $figures"
 draw=("$python" "$top/tools/plot_shock_tube.py" "$run/compare/particles.txt" "${exact_line[@]}"
       --kernel "$kernel" --dt "$dt" --steps "$steps" "${configuration[@]}" -o "$run/shock_tube.png")
+draw_log=("$python" "$top/tools/plot_conservation.py" "$conservation_log" "${configuration[@]}"
+          -o "$run/conservation.png")
+# The animation of the two-dimensional tube shows the particles in the x-y plane above its panels.
+xy=()
+[ "${config[setup]}" = two_d ] && xy=(--xy)
 animate=("$python" "$top/tools/animate_shock_tube.py" "$state" --sph-compare "$sph_compare"
-         --compare-args "${window[*]}" --kernel "$kernel" --dt "$dt" "${configuration[@]}" -o "$run/shock_tube.gif")
+         --compare-args "${window[*]} ${tube[*]}" "${xy[@]}" --kernel "$kernel" --dt "$dt" "${configuration[@]}"
+         -o "$run/shock_tube.gif")
+# figure WHAT LOG COMMAND...: runs the command of one figure; its output goes to LOG, shown when it
+# fails (the run's status is then 1, unless a check failed).
+drawn=()
+figure() {
+  local what=$1 log=$2
+  shift 2
+  if "$@" >"$log" 2>&1; then
+    drawn+=("== $what: $(show "$(tail -n 1 "$log")")")
+  else
+    echo "run_shock_tube: the $what failed:" >&2
+    sed 's/^/    /' "$log" >&2
+    [ "$compare_status" -eq 0 ] && compare_status=1
+  fi
+}
 have_matplotlib=0
 "$python" -c 'import matplotlib' >/dev/null 2>&1 && have_matplotlib=1
 if [ "$have_matplotlib" = 1 ]; then
-  if "${draw[@]}" >"$run/plot.log" 2>&1; then
-    picture=$run/shock_tube.png
-  else
-    echo "run_shock_tube: the plot failed:" >&2
-    sed 's/^/    /' "$run/plot.log" >&2
-    [ "$compare_status" -eq 0 ] && compare_status=1
-  fi
-  if [ ${#snapshot_files[@]} -gt 0 ]; then
-    if "${animate[@]}" >"$run/animate.log" 2>&1; then
-      animation=$run/shock_tube.gif
-    else
-      echo "run_shock_tube: the animation failed:" >&2
-      sed 's/^/    /' "$run/animate.log" >&2
-      [ "$compare_status" -eq 0 ] && compare_status=1
-    fi
-  fi
+  [ ${#snapshot_files[@]} -gt 0 ] && figure animation "$run/animate.log" "${animate[@]}"
+  [ -n "$conservation_log" ] && figure "conservation log" "$run/conservation.log" "${draw_log[@]}"
+  figure picture "$run/plot.log" "${draw[@]}"
 fi
 
-# The report of the comparison, then the animation and the picture.
+# The report of the comparison, then the figures, the picture last.
 echo
 cat "$report"
 echo
-[ -n "$animation" ] && echo "== animation: $(show "$animation")"
-if [ -n "$picture" ]; then
-  echo "== picture: $(show "$picture")"
-elif [ "$have_matplotlib" = 0 ]; then
+for line in "${drawn[@]}"; do echo "$line"; done
+if [ "$have_matplotlib" = 0 ]; then
   echo "No picture: matplotlib is not installed for $python."
   if [ "$python" = /usr/bin/python3 ]; then
     echo "tools/setup.sh installs it (Debian's python3-matplotlib; root or sudo, network). Then draw it with:"
@@ -249,6 +296,11 @@ elif [ "$have_matplotlib" = 0 ]; then
   fi
   printf ' %q' "${draw[@]}"
   echo
+  if [ -n "$conservation_log" ]; then
+    echo "the plot of the conservation log with:"
+    printf ' %q' "${draw_log[@]}"
+    echo
+  fi
   if [ ${#snapshot_files[@]} -gt 0 ]; then
     echo "and the animation with:"
     printf ' %q' "${animate[@]}"

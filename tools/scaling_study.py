@@ -24,7 +24,6 @@ OMP_NUM_THREADS allows) on each thread count, side by side, and prints the speed
     cmake --build build-threads --target tessola
     /usr/bin/python3 tools/scaling_study.py --program build-threads/solver/tessola
 """
-import argparse
 import os
 import resource
 import shutil
@@ -35,6 +34,8 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import tool_common  # noqa: E402
 LABEL = {2: "1x", 4: "2x", 8: "4x", 16: "8x"}
 
 
@@ -85,7 +86,7 @@ def load():
 
 
 def main():
-    p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    p = tool_common.parser("scaling_study.py", __doc__)
     p.add_argument("--build", default=os.path.join(ROOT, "build"), help="build directory (default build/)")
     p.add_argument("--steps", type=int, default=40, help="time steps of every run (default 40)")
     p.add_argument("--repeats", type=int, default=5, help="repetitions; the medians are printed (default 5)")

@@ -18,12 +18,14 @@ files, tessola.log, sph_compare's report). Two runs go at a time (--jobs). The o
 tube is compared over the interior that its free ends have not disturbed, as tools/run_shock_tube.sh
 does.
 
+It prints its wall time and the CPU time of its builds and runs at the end.
+
 Exit status: 0 when every alternative ran and was compared (a run that stops early or turns
-unphysical is a result, reported in the table), 1 when a build, a comparison or the figure failed,
-2 when a program or library is missing.
+unphysical is a result, reported in the table), also for --help, --version and --list; 1 when a
+build, a comparison or the figure failed or --only names no alternative; 2 a bad command line;
+3 when a program or library is missing.
 """
 
-import argparse
 import concurrent.futures
 import csv
 import math
@@ -35,6 +37,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(HERE)
+sys.path.insert(0, HERE)
+import tool_common  # noqa: E402
 PROGRAM = "study_alternatives.py"
 
 TARGET_TIME = 0.2
@@ -207,8 +211,7 @@ def compare(sph_compare, result):
         state_time = float(f.readline().split()[2])
     command = [sph_compare, "--data", os.path.join(data, "particles.txt"),
                "--profile", os.path.join(data, "profile.txt"), "--summary", os.path.join(data, "summary.txt")]
-    if result["param"]:
-        command += ["--configuration", result["param"]]
+    command += ["--configuration", result["param"] or "delivered"]
     if result["one_d"]:
         window = interior_window(state_time)
         if window:
@@ -384,7 +387,7 @@ def draw_figure(results, path):
 
 
 def main(argv):
-    parser = argparse.ArgumentParser(prog=PROGRAM, description=__doc__.split("\n\n")[1].replace("\n", " "))
+    parser = tool_common.parser(PROGRAM, __doc__, exit_text="")
     parser.add_argument("--out", default=os.path.join(TOP, "out", "study"), help="directory of the study (default out/study)")
     parser.add_argument("--jobs", type=int, default=2, help="runs at a time (default 2)")
     parser.add_argument("--only", nargs="+", metavar="NAME", help="only these alternatives (delivered is always run)")
@@ -405,7 +408,7 @@ def main(argv):
     for tool in ("cmake",):
         if shutil.which(tool) is None:
             print(f"{PROGRAM}: {tool} is not installed", file=sys.stderr)
-            return 2
+            return tool_common.EXIT_MISSING
 
     out = os.path.abspath(args.out)
     build_dir, bin_dir, runs = (os.path.join(out, sub) for sub in ("build", "bin", "runs"))
@@ -422,7 +425,7 @@ def main(argv):
         if args.skip_build:
             if not os.path.exists(program):
                 print(f"{PROGRAM}: {program} is missing: run without --skip-build", file=sys.stderr)
-                return 2
+                return tool_common.EXIT_MISSING
             programs[name] = program
             continue
         print(f"== build {k + 1}/{len(chosen)}: {name} {param}", flush=True)
@@ -433,7 +436,7 @@ def main(argv):
             failures.append(str(e))
     if not os.path.exists(sph_compare):
         print(f"{PROGRAM}: {sph_compare} is missing", file=sys.stderr)
-        return 2
+        return tool_common.EXIT_MISSING
     configs = {}
     for name, program in programs.items():
         try:
@@ -473,7 +476,7 @@ def main(argv):
     print(f"== table: {os.path.join(out, 'alternatives.md')} (and alternatives.csv)")
     if figure:
         print(f"== figure: {figure}")
-    print(f"== the study took {time.monotonic() - started:.0f} s")
+    print(f"== the study took {tool_common.elapsed_text(started)}")
     for failure in failures:
         print(f"{PROGRAM}: {failure}", file=sys.stderr)
     return 1 if failures else 0

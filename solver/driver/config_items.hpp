@@ -111,6 +111,20 @@ std::string item_value(const T& value) {
   }
 }
 
+// A derived quantity of the set-up as its single-precision constants give it: the shortest
+// decimal that reads back to its single-precision value (0.0025 for 0.4f / 160), not the digits
+// of the double it is computed in (0.002500000037252903).
+// Decimal notation from 1e-4 to 1e16 (0.0005, not 5e-04), as Python writes numbers.
+inline std::string single_value(double value) {
+  const float v = static_cast<float>(value);
+  const float magnitude = v < 0 ? -v : v;
+  const bool decimal = magnitude == 0.0f || (magnitude >= 1e-4f && magnitude < 1e16f);
+  char text[64];
+  const auto end =
+      std::to_chars(text, text + sizeof text, v, decimal ? std::chars_format::fixed : std::chars_format::scientific).ptr;
+  return std::string(text, end);
+}
+
 // The items that turn the delivered record into c, "member=value" separated by blanks, in the
 // order of the record; empty for the delivered record.
 inline std::string changed_items(const Config& c) {

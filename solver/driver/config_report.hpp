@@ -1,8 +1,10 @@
 // The derived values of a configuration, as "key=value" lines: what the tube of the record is
 // (set-up, dimensions, resolution, kernel, particles, spacing, smoothing length), how it is run (time
-// step, the steps that reach the comparison time, data directory), its capacities and ghost
-// band, the Courant number of its initial particles, and the build items that make the record
-// out of the delivered one. Scripts that build and run tessola read these lines from
+// step, the steps that reach the comparison time), the ends of its tube, its data directory,
+// capacities and ghost band, the Courant number of its initial particles, and the build items
+// that make the record out of the delivered one. The spacing, smoothing length and time step are
+// written as their single-precision constants give them (0.0025); the steps are counted from the
+// exact time step. Scripts that build and run tessola read these lines from
 // tessola_config instead of deriving them again.
 #pragma once
 
@@ -36,11 +38,13 @@ std::string config_report() {
   item("load_initial_state", item_value(C.load_initial_state));
   item("kernel_type", item_name(C.kernel_type));
   item("particles", item_value(tube::real_particles(C)));
-  item("spacing", item_value(tube::spacing(C)));
-  item("smoothing_length", item_value(tube::smoothing_length(C)));
-  item("dt", item_value(C.dt()));
-  item("end_time", item_value(comparison_time));
+  item("spacing", single_value(tube::spacing(C)));
+  item("smoothing_length", single_value(tube::smoothing_length(C)));
+  item("dt", single_value(C.dt()));
+  item("end_time", single_value(comparison_time));
   item("steps", item_value(C.steps_to(comparison_time)));
+  item("tube", single_value(-tube::half_length(C)) + "," + single_value(tube::half_length(C)));
+  item("tube_ends", tube::has_walls(C) ? "walls" : "free");
   item("data_dir", C.data_dir());
   item("maxn", item_value(C.particle_capacity()));
   item("max_interaction", item_value(C.pair_capacity()));

@@ -60,4 +60,12 @@ constexpr double smoothing_length(const Config& c) {
   return c.tube_setup == TubeSetup::one_d ? sp(0.015f) / c.resolution : length / columns(c.resolution);
 }
 
+// The ends of the generated tube, x = -half_length and +half_length: the walls of the
+// two-dimensional box, which its ghost or virtual particles make; the free ends of the
+// one-dimensional tube (and of a two-dimensional one without boundary particles).
+constexpr double half_length(const Config& c) { return c.tube_setup == TubeSetup::one_d ? length_1d : wall_x; }
+constexpr bool has_walls(const Config& c) {
+  return c.tube_setup == TubeSetup::two_d && (c.ghost_particles || c.virtual_particles);
+}
+
 }  // namespace tessola::tube

@@ -209,11 +209,13 @@ TEST(Resolution, ConfigurationReport) {
             "load_initial_state=false\n"
             "kernel_type=gaussian\n"
             "particles=3200\n"
-            "spacing=0.002500000037252903\n"
-            "smoothing_length=0.002500000037252903\n"
-            "dt=0.0005000000237487257\n"
+            "spacing=0.0025\n"
+            "smoothing_length=0.0025\n"
+            "dt=0.0005\n"
             "end_time=0.2\n"
             "steps=400\n"
+            "tube=-0.4,0.4\n"
+            "tube_ends=walls\n"
             "data_dir=../data2/\n"
             "maxn=12000\n"
             "max_interaction=1200000\n"
@@ -234,10 +236,14 @@ TEST(Resolution, ConfigurationReport) {
   EXPECT_EQ(r["dim"], "1");
   EXPECT_EQ(r["kernel_type"], "cubic_spline");
   EXPECT_EQ(r["particles"], "6400");
-  EXPECT_EQ(std::stod(r["spacing"]), double(0.8f) / 1280);
-  EXPECT_EQ(std::stod(r["smoothing_length"]), double(0.015f) / 16);
+  // The derived lengths as their single-precision values read back.
+  EXPECT_EQ(std::stof(r["spacing"]), float(double(0.8f) / 1280));
+  EXPECT_EQ(r["spacing"], "0.000625");
+  EXPECT_EQ(std::stof(r["smoothing_length"]), float(double(0.015f) / 16));
   EXPECT_EQ(r["dt"], "0.00015");
   EXPECT_EQ(r["steps"], "1334");
+  EXPECT_EQ(r["tube"], "-0.8,0.8");
+  EXPECT_EQ(r["tube_ends"], "free");
   EXPECT_EQ(r["data_dir"], "../data1/");
   EXPECT_EQ(r["maxn"], "96000");
   EXPECT_EQ(r["max_interaction"], "9600000");

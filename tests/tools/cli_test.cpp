@@ -1,7 +1,8 @@
 // The command line: the report, the three output files, the checks and their exit statuses,
-// the options of the problem, the x-window and the configuration text, and bad input of every
-// kind (message and status 1).
+// the options of the problem, the x-window, the tube and the configuration label, --help and
+// --version, and bad command lines (status 2) and bad input (status 1) of every kind.
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 
 #include "tools_fixture.hpp"
@@ -50,7 +51,7 @@ TEST(CommandLine, ReportShowsStatesNormsAndWaves) {
   const auto r = run_cli({dir.path()});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  for (const char* part : {"3200 real", "time 0.2000000095", "gamma 1.4, diaphragm at x = 0", "rho 0.25, u 0, p 0.1795",
+  for (const char* part : {"3200 real, time 0.2\n", "Waves at t = 0.2 (", "gamma 1.4, diaphragm at x = 0", "rho 0.25, u 0, p 0.1795",
                            "p* 0.429346, u* 0.673103", "density ", "x-velocity ", "pressure ", "energy ",
                            "left rarefaction head", "left rarefaction tail", "contact", "right shock",
                            "0.296949"}) {
@@ -118,10 +119,10 @@ TEST(CommandLine, ChecksPassAndFailWithTheirStatus) {
   const Case cases[] = {
       {&exact_dir, {"--check-density-l1", "1e-6"}, 0},
       {&exact_dir, {"--check-shock", "0.002"}, 0},
-      {&moved_dir, {"--check-shock", "0.002"}, 2},
+      {&moved_dir, {"--check-shock", "0.002"}, 3},
       {&moved_dir, {"--check-shock", "0.008"}, 0},
-      {&moved_dir, {"--check-density-l1", "1e-3"}, 2},  // the moved profile is off near every wave
-      {&moved_dir, {"--check-density-l1", "1", "--check-shock", "0.002"}, 2},
+      {&moved_dir, {"--check-density-l1", "1e-3"}, 3},  // the moved profile is off near every wave
+      {&moved_dir, {"--check-density-l1", "1", "--check-shock", "0.002"}, 3},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.checks;
@@ -129,7 +130,7 @@ TEST(CommandLine, ChecksPassAndFailWithTheirStatus) {
     const auto r = run_cli(args);
     EXPECT_EQ(r.status, c.status) << args[0] << " " << args[1] << "\n" << r.out << r.err;
     EXPECT_NE(r.out.find("check: "), std::string::npos);
-    if (c.status == 2) {
+    if (c.status == 3) {
       EXPECT_NE(r.err.find("a check failed"), std::string::npos);
     }
   }
@@ -143,7 +144,7 @@ TEST(CommandLine, ANotANumberFailsTheDensityCheck) {
   ASSERT_NE(text.state.find("           NaN"), std::string::npos);
   write_triple(dir, text);
   const auto r = run_cli({"--check-density-l1", "10", dir.path()});
-  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_EQ(r.status, 3) << r.out;
 }
 
 TEST(CommandLine, ProblemOptionsChangeTheExactSolution) {
@@ -177,36 +178,42 @@ TEST(CommandLine, ProblemOptionsChangeTheExactSolution) {
   EXPECT_GT(summary_value(dir.read("s.txt"), "rho.L1"), 0.1);
 }
 
-TEST(CommandLine, BadInputStopsWithAMessageAndStatusOne) {
+// A bad command line stops with status 2, bad input (files, states, nothing to compare) with 1;
+// both name the cause.
+TEST(CommandLine, BadCommandLinesAndBadInputStopWithAMessage) {
   ScratchDir dir;
   write_delivered(dir);
   ScratchDir empty;
   struct Case {
     std::vector<std::string> args;
+    int status;
     std::string message;
   };
   const Case cases[] = {
-      {{"--frobnicate", dir.path()}, "not expected: --frobnicate"},
-      {{"--gamma", "abc", dir.path()}, "--gamma needs a number, not \"abc\""},
-      {{"--left", "1,0", dir.path()}, "--left needs three numbers RHO,U,P"},
-      {{"--right", "1,x,1", dir.path()}, "--right needs three numbers"},
-      {{"--time", "-1", dir.path()}, "--time needs a time >= 0"},
-      {{"--profile-points", "1", dir.path()}, "--profile-points needs a whole number"},
-      {{dir.path(), "--data"}, "--data: 1 required FILE missing"},
-      {{dir.path(), "--x-window", "0.3,0.1"}, "--x-window needs two numbers XMIN,XMAX with XMIN < XMAX, not \"0.3,0.1\""},
-      {{dir.path(), "--x-window", "0.3"}, "--x-window needs two numbers XMIN,XMAX"},
-      {{dir.path(), "--x-window", "0.5,0.6"}, "none of the 3200 real particles lies in the window x from 0.5 to 0.6"},
-      {{dir.path(), "--configuration", "a\nb"}, "--configuration needs one line of text"},
-      {{dir.path(), dir.path()}, "give one directory or the three files of a triple, not 2 names"},
-      {{"a", "b", "c", "d"}, "give one directory or the three files of a triple, not 4 names"},
-      {{"--left", "1,-10,1", "--right", "1,10,1", dir.path()}, "generate vacuum"},
-      {{"--gamma", "1", dir.path()}, "gamma must be larger than 1"},
-      {{empty.path()}, empty.file("f_xv.txt") + ": cannot open the file"},
-      {{"--data", dir.file("no/such/dir/d.txt"), dir.path()}, dir.file("no/such/dir/d.txt") + ": cannot write"},
+      {{"--frobnicate", dir.path()}, 2, "not expected: --frobnicate"},
+      {{"--gamma", "abc", dir.path()}, 2, "--gamma needs a number, not \"abc\""},
+      {{"--left", "1,0", dir.path()}, 2, "--left needs three numbers RHO,U,P"},
+      {{"--right", "1,x,1", dir.path()}, 2, "--right needs three numbers"},
+      {{"--time", "-1", dir.path()}, 2, "--time needs a time >= 0"},
+      {{"--profile-points", "1", dir.path()}, 2, "--profile-points needs a whole number"},
+      {{dir.path(), "--data"}, 2, "--data: 1 required FILE missing"},
+      {{dir.path(), "--x-window", "0.3,0.1"}, 2, "--x-window needs two numbers XMIN,XMAX with XMIN < XMAX, not \"0.3,0.1\""},
+      {{dir.path(), "--x-window", "0.3"}, 2, "--x-window needs two numbers XMIN,XMAX"},
+      {{dir.path(), "--tube", "0.4,-0.4"}, 2, "--tube needs two numbers XMIN,XMAX with XMIN < XMAX"},
+      {{dir.path(), "--configuration", "a\nb"}, 2, "--configuration needs one line of text"},
+      {{dir.path(), dir.path()}, 2, "give one directory or the three files of a triple, not 2 names"},
+      {{"a", "b", "c", "d"}, 2, "give one directory or the three files of a triple, not 4 names"},
+      {{dir.path(), "--x-window", "0.5,0.6"}, 1, "none of the 3200 real particles lies in the window x from 0.5 to 0.6"},
+      {{dir.path(), "--tube", "0.1,0.4"}, 1, "the diaphragm x = 0 lies outside the tube from 0.1 to 0.4"},
+      {{dir.path(), "--tube", "-0.4,0.4", "--time", "2"}, 1, "the waves sent back from the ends have crossed the whole tube"},
+      {{"--left", "1,-10,1", "--right", "1,10,1", dir.path()}, 1, "generate vacuum"},
+      {{"--gamma", "1", dir.path()}, 1, "gamma must be larger than 1"},
+      {{empty.path()}, 1, empty.file("f_xv.txt") + ": cannot open the file"},
+      {{"--data", dir.file("no/such/dir/d.txt"), dir.path()}, 1, dir.file("no/such/dir/d.txt") + ": cannot write"},
   };
   for (const Case& c : cases) {
     const auto r = run_cli(c.args);
-    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(r.status, c.status) << c.message;
     EXPECT_EQ(r.err.rfind("sph_compare: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
@@ -259,8 +266,9 @@ TEST(CommandLine, WindowRestrictsTheComparisonAndTheReportSaysSo) {
 
   // The shock at 0.297 lies outside a window that ends at 0.25: its check fails, naming why.
   const auto r = run_cli({"--x-window", "-0.3,0.25", "--check-shock", "0.002", dir.path()});
-  EXPECT_EQ(r.status, 2) << r.out << r.err;
-  EXPECT_NE(r.out.find("right shock                 1.484743    0.296949           -            -  outside the window"),
+  EXPECT_EQ(r.status, 3) << r.out << r.err;
+  EXPECT_NE(r.out.find("right shock                 1.484743    0.296949           -            -                   -  "
+                       "outside the window"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("check: the right shock at x = 0.296949 lies outside the window"), std::string::npos) << r.out;
@@ -273,9 +281,9 @@ TEST(CommandLine, ConfigurationNamesTheRunInReportDataAndSummary) {
     std::vector<std::string> option;
     std::string text;
   };
-  const Case cases[] = {{{}, "delivered configuration"},
-                        {{"--configuration", "kernel_type=1 h_update=0"}, "kernel_type=1 h_update=0"},
-                        {{"--configuration=tube_setup=one_d dim=1"}, "tube_setup=one_d dim=1"}};
+  const Case cases[] = {{{"--configuration", "kernel_type=1 h_update=0"}, "kernel_type=1 h_update=0"},
+                        {{"--configuration=tube_setup=one_d dim=1"}, "tube_setup=one_d dim=1"},
+                        {{"--configuration", "delivered"}, "delivered"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::vector<std::string> args = c.option;
@@ -290,16 +298,38 @@ TEST(CommandLine, ConfigurationNamesTheRunInReportDataAndSummary) {
     EXPECT_EQ(summary_text_value(s, "configuration"), c.text);
     EXPECT_NEAR(summary_value(s, "rho.L1"), 0.0, 1e-8);  // the numbers are still read as before
   }
+
+  // Without the option a state carries no label: sph_compare does not know the build that wrote
+  // it, and a one-dimensional state is no delivered run.
+  const auto r = run_cli({"--data", dir.file("d.txt"), "--summary", dir.file("s.txt"), dir.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const std::string& text : {r.out, dir.read("d.txt"), dir.read("s.txt")}) {
+    EXPECT_EQ(text.find("config"), std::string::npos) << text.substr(0, 400);
+    EXPECT_EQ(text.find("delivered"), std::string::npos);
+  }
 }
 
-TEST(CommandLine, HelpDescribesTheOptions) {
-  const auto r = run_cli({"--help"});
-  EXPECT_EQ(r.status, 0);
+TEST(CommandLine, HelpAndVersionDescribeTheProgramAndStop) {
+  // Run from a directory that holds a state: --help and --version neither read nor write it.
+  ScratchDir dir;
+  write_delivered(dir);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  const auto help = run_cli({"--help", "--data", "d.txt"});
+  const auto version = run_cli({"--version", "--summary", "s.txt"});
+  std::filesystem::current_path(before);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: sph_compare [OPTIONS] [DIR | XV_FILE STATE_FILE OTHER_FILE]\n", 0), 0u) << help.out;
   for (const char* option : {"--left", "--right", "--gamma", "--diaphragm", "--time", "--data", "--profile",
                              "--profile-points", "--summary", "--check-density-l1", "--check-shock", "--x-window",
-                             "--configuration", "Exit status"}) {
-    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+                             "--tube", "--configuration", "--version", "Reads", "Writes", "Exit status"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("sph_compare (shock-tube toolkit) ", 0), 0u) << version.out;
+  EXPECT_EQ(help.err + version.err, "");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("d.txt")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("s.txt")));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // perturbations of one quantity, the wave positions of the exact solution, and the location of
 // shocks and contacts in shifted, smeared and scattered densities.
 #include <cmath>
+#include <functional>
 #include <numeric>
 
 #include "tools/compare/comparison.hpp"
@@ -227,10 +228,12 @@ TEST(LocatedDiscontinuities, FindTheStepWhereTheDensityPutsIt) {
   struct Case {
     const char* what;
     std::function<std::vector<Particle>()> particles;
-    double contact_offset, shock_offset;  // where the steps should be found, relative to the exact positions
-    double shock_tolerance;
+    double contact_offset, shock_offset;  // where the jumps should be found, relative to the exact positions
+    double contact_tolerance, shock_tolerance;
+    double contact_area, shock_area;  // where the equal-area steps should be; NaN: where the jumps are
   };
   constexpr double half_spacing = 0.00125;  // the error bound for a sharp step between two particles
+  constexpr double spacing = 0.0025;        // and for one whose crossing is interpolated from a spike
   const auto smeared_shock = [] {
     // The shock replaced by a linear ramp 0.02 wide, centred 0.003 right of it: the same
     // integral as a step at +0.003.
@@ -252,25 +255,70 @@ TEST(LocatedDiscontinuities, FindTheStepWhereTheDensityPutsIt) {
     t.diaphragm = 0.006;
     return on_exact_solution(t);
   };
+  const auto spike = [] {
+    // The density spike of the one-dimensional tube just left of its contact (up to 0.97 over
+    // 0.02 in the run at t = 0.2), the jump itself on the exact contact: the equal-area step is
+    // pulled 0.04 to the right, the jump stays.
+    auto ps = on_exact_solution(Tube{});
+    const double xc = 0.1346207;
+    for (Particle& q : ps) {
+      if (q.x > xc - 0.02 && q.x < xc) q.rho = 0.9;
+    }
+    return ps;
+  };
+  const auto dip = [] {
+    // A dip right of the shock (still above the halfway level) and a post-shock oscillation that
+    // stays above it: the jump does not move.
+    auto ps = on_exact_solution(Tube{});
+    const double xs = 0.2969486;
+    for (Particle& q : ps) {
+      if (q.x > xs && q.x < xs + 0.01) q.rho = 0.18;
+      if (q.x < xs && q.x > xs - 0.01) q.rho = 0.38;
+    }
+    return ps;
+  };
+  const double same = std::nan("");  // the equal-area step where the jump is
   const Case cases[] = {
-      {"on the exact solution", [] { return on_exact_solution(Tube{}); }, 0.0, 0.0, half_spacing},
-      {"moved 0.006 to the right", moved, 0.006, 0.006, half_spacing},
-      {"shock smeared over 0.02", smeared_shock, 0.0, 0.003, 0.0003},
-      {"scattered", scattered, 0.0, 0.0, half_spacing},
+      {"on the exact solution", [] { return on_exact_solution(Tube{}); }, 0.0, 0.0, half_spacing, half_spacing, same,
+       same},
+      {"moved 0.006 to the right", moved, 0.006, 0.006, half_spacing, half_spacing, same, same},
+      {"shock smeared over 0.02", smeared_shock, 0.0, 0.003, half_spacing, 0.0003, same, same},
+      {"scattered", scattered, 0.0, 0.0, half_spacing, half_spacing, same, same},
+      {"a spike left of the contact", spike, 0.0, 0.0, spacing, half_spacing, (0.9 - 0.5466630) * 0.02 / 0.0893351,
+       same},
+      {"overshoots beside the shock", dip, 0.0, 0.0, half_spacing, spacing, same,
+       ((0.38 - 0.4573279) + (0.18 - 0.25)) * 0.01 / 0.2073279},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Comparison r = compare_through_files(c.particles(), 0.2, ShockTube{});
     for (const Wave& w : r.waves) {
       if (w.key == "contact") {
-        EXPECT_NEAR(w.sph_x - w.x, c.contact_offset, half_spacing);
+        EXPECT_NEAR(w.sph_x - w.x, c.contact_offset, c.contact_tolerance);
+        EXPECT_NEAR(w.equal_area_x - w.x, std::isnan(c.contact_area) ? c.contact_offset : c.contact_area, half_spacing);
       } else if (w.key == "right_shock") {
         EXPECT_NEAR(w.sph_x - w.x, c.shock_offset, c.shock_tolerance);
+        EXPECT_NEAR(w.equal_area_x - w.x, std::isnan(c.shock_area) ? c.shock_offset : c.shock_area,
+                    std::max(c.shock_tolerance, half_spacing));
       } else {
         EXPECT_TRUE(std::isnan(w.sph_x)) << w.key << ": a rarefaction edge is not located";
+        EXPECT_TRUE(std::isnan(w.equal_area_x)) << w.key;
       }
     }
   }
+}
+
+// The jump is located only where the density crosses the halfway level inside the location
+// window: a density that stays above it (no contact formed) is not located, whatever its area.
+TEST(LocatedDiscontinuities, NoCrossingNoJump) {
+  auto ps = on_exact_solution(Tube{});
+  for (Particle& q : ps) {
+    if (q.x > 0.05 && q.x < 0.22) q.rho = 0.55;  // the left star density on both sides of the contact
+  }
+  const Comparison r = compare_through_files(ps, 0.2, ShockTube{});
+  EXPECT_EQ(r.waves[2].key, "contact");
+  EXPECT_TRUE(std::isnan(r.waves[2].sph_x));
+  EXPECT_FALSE(std::isnan(r.waves[2].equal_area_x));
 }
 
 TEST(LocatedDiscontinuities, NotLocatedWithoutParticlesOrAtTimeZero) {
@@ -287,6 +335,143 @@ TEST(LocatedDiscontinuities, NotLocatedWithoutParticlesOrAtTimeZero) {
   initial.time = 0.0;
   const Comparison r0 = compare_through_files(on_exact_solution(initial), 0.0, ShockTube{});
   for (const Wave& w : r0.waves) EXPECT_TRUE(std::isnan(w.sph_x)) << w.key;
+}
+
+// The verdicts of the checks, made from a comparison alone: the bound of each kind, a NaN that
+// fails, a shock that cannot be checked (outside the window, not located) failing, and a
+// solution without a shock passing the shock check.
+TEST(Checks, VerdictsFollowFromTheComparisonAlone) {
+  Comparison c;
+  c.norms[density].l1 = 0.02;
+  Wave contact{"contact", "contact", 0.67f, 0.1346, true, 0.14};
+  Wave shock{"right_shock", "right shock", 1.48f, 0.2969, true, 0.2869};
+  c.waves = {contact, shock};
+  using K = Verdict::Kind;
+  struct Case {
+    const char* what;
+    Checks checks;
+    std::function<void(Comparison&)> change;
+    std::vector<K> kinds;
+    std::vector<bool> passed;
+  };
+  const Case cases[] = {
+      {"within both bounds", {0.025, 0.02}, [](Comparison&) {}, {K::density_l1, K::shock}, {true, true}},
+      {"beyond both bounds", {0.015, 0.005}, [](Comparison&) {}, {K::density_l1, K::shock}, {false, false}},
+      {"a NaN norm", {1.0, std::nullopt}, [](Comparison& x) { x.norms[density].l1 = std::nan(""); },
+       {K::density_l1}, {false}},
+      {"shock outside the window", {std::nullopt, 1.0}, [](Comparison& x) { x.window = XWindow{-0.3, 0.25}; },
+       {K::shock_left_out}, {false}},
+      {"shock not located", {std::nullopt, 1.0}, [](Comparison& x) { x.waves[1].sph_x = std::nan(""); },
+       {K::shock_not_located}, {false}},
+      {"no shock", {std::nullopt, 0.001}, [](Comparison& x) { x.waves.pop_back(); }, {K::no_shock}, {true}},
+      {"no checks", {}, [](Comparison&) {}, {}, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Comparison changed = c;
+    k.change(changed);
+    const std::vector<Verdict> v = judge(changed, k.checks);
+    ASSERT_EQ(v.size(), k.kinds.size());
+    bool all = true;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      EXPECT_EQ(v[i].kind, k.kinds[i]);
+      EXPECT_EQ(v[i].passed, k.passed[i]);
+      all = all && k.passed[i];
+    }
+    EXPECT_EQ(all_passed(v), all);
+    EXPECT_EQ(verdicts_text(v).empty(), v.empty());
+  }
+}
+
+// A tube with ends at x = +-0.4. Before the right shock reaches the wall (t = 0.2694) everything
+// is compared; after it, the part near the wall is left out, up to a limit that lies on the
+// diaphragm's side of the shock reflected by the wall (its speed from the Riemann problem of
+// the gas behind the shock against its mirror image), and the shock itself, now beyond the
+// wall in the infinite tube, is not looked for. Waves sent back from both ends that have crossed
+// leave nothing to compare; a diaphragm outside the tube is refused.
+TEST(TubeEnds, TheInfiniteTubeSolutionHoldsUntilAWaveReachesAnEnd) {
+  const TubeEnds walls{-0.4, 0.4};
+  const double shock_speed = 1.4847428;
+  const double arrival = 0.4 / shock_speed;
+
+  {
+    Tube t;
+    t.time = 0.2;
+    ScratchDir dir;
+    write_triple(dir, triple_text(on_exact_solution(t), "0.2"));
+    const ParticleSet set = read_particle_set(result_files_in(dir.path()));
+    const Comparison c = compare(set, ExactSolution(ShockTube{}, 0.2), std::nullopt, walls);
+    ASSERT_TRUE(c.reach);
+    EXPECT_FALSE(c.reach->right.reached);
+    EXPECT_FALSE(c.reach->left.reached);
+    EXPECT_NEAR(c.reach->right.arrival, arrival, 1e-6);
+    EXPECT_NEAR(c.reach->left.arrival, 0.4 / 1.1832160, 1e-6);
+    EXPECT_EQ(c.reach->right.wave, "right shock");
+    EXPECT_EQ(c.rows.size(), 3200u);
+    EXPECT_FALSE(std::isnan(c.waves.back().sph_x));
+  }
+
+  // The shock reflected by the wall: the gas behind the shock against its mirror image.
+  const riemann::Problem mirror = riemann::make_problem(1.4f, {0.4573279f, 0.6731030f, 0.4293460f},
+                                                        {0.4573279f, -0.6731030f, 0.4293460f});
+  const riemann::StarState star = riemann::solve_star_state(mirror);
+  const double reflected_speed = -riemann::side_summary(mirror, star.p, star.u).left_head;
+  ASSERT_GT(reflected_speed, 0.0);
+
+  const double time = 0.3;
+  Tube t;
+  t.time = time;
+  ScratchDir dir;
+  write_triple(dir, triple_text(on_exact_solution(t), "0.3"));
+  const ParticleSet set = read_particle_set(result_files_in(dir.path()));
+  const ExactSolution exact(ShockTube{}, time);
+  const Comparison c = compare(set, exact, std::nullopt, walls);
+  ASSERT_TRUE(c.reach->right.reached);
+  EXPECT_FALSE(c.reach->left.reached);
+  const double limit = c.reach->right.limit;
+  const double reflected_at = 0.4 - reflected_speed * (time - arrival);
+  EXPECT_LT(limit, reflected_at) << "the limit lies between the reflected shock and the wall";
+  EXPECT_GT(limit, 0.4 - 3.0 * reflected_speed * (time - arrival)) << "the limit is needlessly far from the wall";
+  EXPECT_EQ(c.reach->left.limit, -0.4);
+  int beyond = 0;
+  for (double x : set.x) beyond += x > limit ? 1 : 0;
+  EXPECT_EQ(c.beyond_reach, beyond);
+  EXPECT_EQ(static_cast<int>(c.rows.size()), 3200 - beyond);
+  for (const Row& r : c.rows) EXPECT_LE(r.x, limit);
+  EXPECT_EQ(c.waves.back().key, "right_shock");
+  EXPECT_TRUE(std::isnan(c.waves.back().sph_x));
+  EXPECT_FALSE(std::isnan(c.waves[2].sph_x)) << "the contact is still located";
+  const std::string report = report_text(c, exact, result_files_in(dir.path()));
+  EXPECT_NE(report.find("right end   x = 0.4, reached by the right shock at t = 0.269"), std::string::npos) << report;
+  EXPECT_NE(report.find("beyond the tube's end"), std::string::npos) << report;
+  const std::vector<Verdict> v = judge(c, Checks{std::nullopt, 1.0});
+  ASSERT_EQ(v.size(), 1u);
+  EXPECT_EQ(v[0].kind, Verdict::Kind::shock_left_out);
+  EXPECT_FALSE(v[0].passed);
+
+  // Long after, the waves sent back from both ends have crossed: nothing left to compare.
+  const ExactSolution late(ShockTube{}, 1.0);
+  try {
+    compare(set, late, std::nullopt, walls);
+    ADD_FAILURE() << "no error";
+  } catch (const InputError& e) {
+    EXPECT_NE(std::string(e.what()).find("the waves sent back from the ends have crossed the whole tube"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_THROW(compare(set, exact, std::nullopt, TubeEnds{0.1, 0.4}), InputError);
+}
+
+// Numbers of the report as the user set them: single-precision values and times added up from
+// single-precision steps read as their short decimals; other digits are kept.
+TEST(Numbers, AsTheUserSetThem) {
+  const std::pair<double, const char*> cases[] = {
+      {0.20000000949949026, "0.2"},    {0.19999999552965164, "0.2"},  {double(0.4f) / 160, "0.0025"},
+      {double(0.0005f), "0.0005"},     {0.1346207, "0.1346207"},      {-0.503, "-0.503"},
+      {1e-5, "1e-05"},                 {0.100001, "0.100001"},        {0.0, "0"},
+      {double(0.1795f), "0.1795"},     {3.0 + 1e-6, "3.000001"},      {1234567.0, "1234567"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(user_text(value), text) << value;
 }
 
 }  // namespace

@@ -205,19 +205,19 @@ class Export(Scratch):
         write_triple(uneven, "snap000100_", small_state(2), "0.05")
         write_triple(uneven, "snap000200_", small_state(2)[:4], "0.1")
         cases = [
-            ([data], "no result files f_xv.txt ...; --series exports the snapshots"),
-            ([self.dir, "--series"], "no snapshots (snap<step>_xv.txt)"),
-            ([os.path.join(data, "snap000100_state.txt")], "the name of a position file ends in xv.txt"),
-            ([data, data], "not 2 names"),
-            ([data, "--series", "--format", "vtk"], "--format takes vtu, npz and csv"),
-            ([uneven, "--series", "-o", self.path("out", "uneven")],
+            ([data], 1, "no result files f_xv.txt ...; --series exports the snapshots"),
+            ([self.dir, "--series"], 1, "no snapshots (snap<step>_xv.txt)"),
+            ([os.path.join(data, "snap000100_state.txt")], 1, "the name of a position file ends in xv.txt"),
+            ([data, data], 1, "not 2 names"),
+            ([data, "--series", "--format", "vtk"], 2, "--format takes vtu, npz and csv"),
+            ([uneven, "--series", "-o", self.path("out", "uneven")], 1,
              "the snapshots differ in their particle count or dimension, so the NPZ of the series cannot stack them: "
              "step 100: 5 particles, dim 2, step 200: 4 particles, dim 2"),
         ]
-        for args, message in cases:
+        for args, status, message in cases:
             with self.subTest(message):
                 r = run_export(*args, cwd=self.dir)
-                self.assertEqual(r.returncode, 1, r.stdout)
+                self.assertEqual(r.returncode, status, r.stdout)
                 self.assertIn(message, r.stderr)
                 self.assertEqual(r.stdout, "")
         self.assertEqual(sorted(os.listdir(self.dir)), ["data2", "uneven"])  # nothing written

@@ -59,6 +59,13 @@ for data in ("data1", "data2"):
     for name, lines in (("f_xv.txt", xv), ("f_state.txt", state), ("f_other.txt", other)):
         with open(os.path.join(d, name), "w") as f:
             f.write("\n".join(lines) + "\n")
+    if {conservation}:
+        with open(os.path.join(d, "conservation.csv"), "w") as f:
+            f.write("step,time,mass,kinetic_energy,internal_energy,total_energy,momentum_x,momentum_y,"
+                    "relative_energy_change,wall_seconds_per_step\n")
+            for step in range(0, steps + 1, 20):
+                f.write("%d,%r,0.0125,%r,%r,0.0295,%r,0,%r,\n" % (step, step * dt, 1e-3 * step * dt,
+                        0.0295 - 1e-3 * step * dt, 0.02 * step * dt, 1e-4 * step * dt))
     # The snapshots of the given steps: copies of the result files at their times.
     for step in {snapshots!r}:
         xv[0] = " 320 2 %r" % (step * dt)
@@ -90,17 +97,20 @@ class RunScriptCase(unittest.TestCase):
         os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
         return path
 
-    def stand_in(self, fail=False, dt=0.0005, snapshots=(), changes="", kernel_type="gaussian", steps=None):
+    def stand_in(self, fail=False, dt=0.0005, snapshots=(), changes="", kernel_type="gaussian", steps=None,
+                 conservation=False):
         """Stand-ins of tessola and of tessola_config for a build of the time step dt (0.0025: the
-        one-dimensional set-up) and the changed items `changes`."""
+        one-dimensional set-up) and the changed items `changes`; with `conservation` tessola
+        writes a conservation log."""
         path = os.path.join(self.build, "solver", "tessola")
         with open(path, "w") as f:
             f.write(STAND_IN.format(python=sys.executable, record=self.record, fail=fail, dt=dt,
-                                    snapshots=list(snapshots)))
+                                    snapshots=list(snapshots), conservation=conservation))
         os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
         one_d = dt == 0.0025
         report = {"setup": "one_d" if one_d else "two_d", "kernel_type": kernel_type, "dt": repr(dt),
                   "end_time": "0.2", "steps": str(steps if steps is not None else round(0.2 / dt)),
+                  "tube": "-0.8,0.8" if one_d else "-0.4,0.4",
                   "data_dir": "../data1/" if one_d else "../data2/", "changes": changes}
         self.executable(os.path.join("build", "solver", "tessola_config"),
                         "#!/bin/sh\ncat <<'EOF'\n%sEOF\n" % "".join("%s=%s\n" % item for item in report.items()))
@@ -167,6 +177,16 @@ class RunScript(RunScriptCase):
             self.assertTrue(os.path.exists(os.path.join(self.run_dir, "compare", name)), name)
         self.assertFalse(os.path.exists(os.path.join(self.run_dir, "shock_tube.png")))
 
+    def test_without_matplotlib_the_run_ends_with_the_commands_of_its_figures(self):
+        self.stand_in(conservation=True)
+        r = self.run_script(STEPS="400")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        tail = r.stdout.splitlines()[-3:]
+        self.assertEqual(tail[1], "the plot of the conservation log with:")
+        conservation = os.path.realpath(os.path.join(HERE, "..", "..", "tools", "plot_conservation.py"))
+        self.assertEqual(tail[2].split()[:3], [self.bare_python, conservation,
+                                               os.path.join(self.run_dir, "data2", "conservation.csv")])
+
     def test_a_failed_check_is_the_exit_status_after_the_picture(self):
         self.stand_in()
         r = self.run_script(STEPS="400", COMPARE_ARGS="--check-density-l1 0.001")
@@ -190,7 +210,7 @@ class RunScript(RunScriptCase):
             f.write("CMAKE_HOME_DIRECTORY:INTERNAL=%s\n" % self.tmp.name)
         r = self.run_script(STEPS="400", SKIP_BUILD="0")
         self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
-        self.assertEqual(r.stdout.splitlines(), ["== [1/5] build: tessola, bralin and sph_compare in %s "
+        self.assertEqual(r.stdout.splitlines(), ["== [1/5] build: tessola, tessola_config, bralin and sph_compare in %s "
                                                  "(compiler output: %s/build.log)" % (self.build, self.build)])
         self.assertIn("the build failed; the last lines of %s/build.log:" % self.build, r.stderr)
         self.assertIn("does not match the source", r.stderr)
@@ -244,7 +264,7 @@ class RunScript(RunScriptCase):
                 self.assertIn("--configuration " + named.replace(" ", "\\ "), draw)
         self.stand_in()
         self.run_script()
-        self.assertIn("  config      delivered configuration\n", self.report())
+        self.assertIn("  config      delivered\n", self.report())
 
     def test_the_checks_of_make_run(self):
         # CHECKS=delivered checks the delivered physics at t = 0.2 only; the stand-in's state (the
@@ -256,8 +276,12 @@ class RunScript(RunScriptCase):
                  ({"STEPS": "200"}, "", 0, "no checks at 200 steps: the bounds are those of the delivered run at "
                                            "t = 0.2 (400 steps)"),
                  ({"CHECKS": "none"}, "", 0, "no checks asked for"),
+                 # The bounds of COMPARE_ARGS are named, and replace the delivered ones.
                  ({"CHECKS": "none", "COMPARE_ARGS": "--check-shock 0.001"}, "", 2,
-                  "no checks asked for; the checks of COMPARE_ARGS")]
+                  "checks of COMPARE_ARGS: shocks within 0.001"),
+                 ({"COMPARE_ARGS": "--check-density-l1=0.9"}, "kernel_type=cubic_spline", 0,
+                  "checks of COMPARE_ARGS: density L1 <= 0.9"),
+                 ({"COMPARE_ARGS": "--check-shock 0.5"}, "", 2, "checks: density L1 <= 0.025, shocks within 0.5")]
         for env, changes, status, note in cases:
             with self.subTest(env=env, changes=changes):
                 self.stand_in(dt=0.0005 if "STEPS" not in env else 0.001, changes=changes,
@@ -266,7 +290,7 @@ class RunScript(RunScriptCase):
                 self.assertEqual(r.returncode, status, r.stdout + r.stderr)
                 stage = [line for line in r.stdout.splitlines() if line.startswith("== [4/5]")]
                 self.assertIn(", " + note + " (report and data in", stage[0])
-                self.assertEqual("check: " in r.stdout, status == 2)
+                self.assertEqual("check: " in r.stdout, not note.startswith("no checks"))
                 # The table with the check lines, then how to draw the picture.
                 tail = r.stdout[r.stdout.index(self.report()) + len(self.report()):].splitlines()
                 self.assertEqual(len(tail), 4, r.stdout)
@@ -301,6 +325,14 @@ class RunScript(RunScriptCase):
         animate = os.path.realpath(os.path.join(HERE, "..", "..", "tools", "animate_shock_tube.py"))
         self.assertEqual(r.stdout.splitlines()[-1].split()[:3], [self.bare_python, animate,
                                                                 os.path.join(self.run_dir, "data2")])
+        # The two-dimensional tube's animation shows the particles in the x-y plane; the
+        # one-dimensional one has no y.
+        self.assertIn(" --xy ", r.stdout.splitlines()[-1])
+        self.stand_in(dt=0.0025, snapshots=(0, 40), changes="tube_setup=one_d dim=1 ghost_particles=false")
+        r = self.run_script(STEPS="40")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(r.stdout.splitlines()[-2], "and the animation with:")
+        self.assertNotIn("--xy", r.stdout.splitlines()[-1])
 
     def test_a_missing_program_or_configuration_is_named(self):
         r = self.run_script(STEPS="400")  # no stand-in written
@@ -328,6 +360,18 @@ class RunScriptPicture(RunScriptCase):
         png = os.path.join(self.run_dir, "shock_tube.png")
         self.assertTrue(r.stdout.endswith("\n" + self.report() + "\n== picture: " + png + "\n"), r.stdout[-300:])
         with open(png, "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+
+    def test_the_conservation_log_is_drawn_beside_the_picture(self):
+        self.stand_in(conservation=True)
+        r = self.run_script(python=sys.executable, STEPS="400")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        figure = os.path.join(self.run_dir, "conservation.png")
+        png = os.path.join(self.run_dir, "shock_tube.png")
+        self.assertIn("== [5/5] plot: %s, the conservation log: %s\n" % (png, figure), r.stdout)
+        self.assertTrue(r.stdout.endswith("\n== conservation log: " + figure + "\n== picture: " + png + "\n"),
+                        r.stdout[-300:])
+        with open(figure, "rb") as f:
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
 
     def test_snapshots_end_with_the_animation_and_the_picture(self):

@@ -84,14 +84,16 @@ inline TripleText triple_text(const std::vector<Particle>& particles, const std:
   long long k = 0;
   for (const Particle& q : particles) {
     ++k;
-    t.xv += " " + int_field(k, 6) + "  " + real14(q.x);
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) of " " + std::string.
+    t.xv.append(" ").append(int_field(k, 6)).append("  ").append(real14(q.x));
     if (dim >= 2) t.xv += "  " + real14(q.y);
     t.xv += "  " + real14(q.vx);
     if (dim >= 2) t.xv += "  " + real14(q.vy);
     t.xv += "\n";
-    t.state += " " + int_field(k, 6) + "  " + real14(q.mass) + "  " + real14(q.rho) + "  " + real14(q.p) + "  " +
-               real14(q.u) + "\n";
-    t.other += " " + int_field(k, 6) + "  " + int_field(q.itype, 4) + "  " + real14(q.hsml) + "\n";
+    t.state.append(" ").append(int_field(k, 6)).append("  ").append(real14(q.mass)).append("  ");
+    t.state.append(real14(q.rho)).append("  ").append(real14(q.p)).append("  ").append(real14(q.u)).append("\n");
+    t.other.append(" ").append(int_field(k, 6)).append("  ").append(int_field(q.itype, 4)).append("  ");
+    t.other.append(real14(q.hsml)).append("\n");
   }
   return t;
 }
