@@ -125,7 +125,7 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
     double step_dt = dt;
     if (clock.cfl) {
       viscous_signal_speeds<C>(ntotal, s, integ.step.pairs, integ.viscous_signal);
-      step_dt = courant_time_step(s, ntotal, clock.gamma, clock.cfl_number, &integ.viscous_signal);
+      step_dt = courant_time_step<C>(s, ntotal, clock.gamma, clock.cfl_number, &integ.viscous_signal);
       if (!(step_dt > 0.0)) step_dt = dt_before;
     }
     bool landing = false;

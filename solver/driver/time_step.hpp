@@ -20,6 +20,7 @@
 #include "solver/driver/state.hpp"
 #include "solver/physics/art_visc.hpp"
 #include "solver/physics/eos.hpp"
+#include "solver/search/search_reach.hpp"
 #include "solver/support/array.hpp"
 #include "solver/support/console.hpp"
 
@@ -91,6 +92,12 @@ void check_time_step(const ParticleState<C.dim>& s, int ntotal, double dt) {
 // the quadratic term's coefficient is 1). It is the usual condition of SPH with artificial
 // viscosity: a signal crosses at most the fraction C of a smoothing length in one step, and the
 // viscosity's diffusion stays stable where a shock compresses the particles.
+//
+// h_i is the smoothing length of particle i's kernel: its own with the direct search, which
+// takes the pair means; that of particle 1 with the grid searches, whose kernels all have it
+// (search_reach.hpp). A particle's own smoothing length may shrink far below its kernel's where the
+// smoothing-length rule meets a strong shock (to a sixtieth in Toro's test 5), and would stall the
+// run without making its kernel any narrower.
 
 // The speed of a signal across one particle.
 inline double signal_speed(double sound_speed, double speed, double viscous_speed) {
@@ -121,11 +128,22 @@ void viscous_signal_speeds(int ntotal, const ParticleState<C.dim>& s, const Pair
   }
 }
 
+// The smoothing length of particle i's kernel (see above).
+template <Config C>
+double kernel_smoothing_length(const Arr<double>& hsml, int i) {
+  if constexpr (C.pair_search == PairSearch::direct_find) {
+    return hsml(i);
+  } else {
+    return grid_smoothing_length(hsml);
+  }
+}
+
 // C min_i h_i / signal_speed_i over the real particles, with the viscous signal speeds given
 // (nullptr: none, as before the first pair list); 0 when no particle carries a signal.
-template <int Dim>
-double courant_time_step(const ParticleState<Dim>& s, int ntotal, double gamma, double cfl_number,
+template <Config C>
+double courant_time_step(const ParticleState<C.dim>& s, int ntotal, double gamma, double cfl_number,
                          const Arr<double>* viscous) {
+  constexpr int Dim = C.dim;
   double smallest = 0.0;
   bool any = false;
   for (int i = 1; i <= ntotal; ++i) {
@@ -134,7 +152,7 @@ double courant_time_step(const ParticleState<Dim>& s, int ntotal, double gamma, 
     const double signal = signal_speed(adiabatic_sound_speed(std::abs(s.itype(i)), s.rho(i), s.u(i), gamma),
                                        std::sqrt(v2), viscous != nullptr ? (*viscous)(i) : 0.0);
     if (!(signal > 0.0)) continue;
-    const double crossing = s.hsml(i) / signal;
+    const double crossing = kernel_smoothing_length<C>(s.hsml, i) / signal;
     if (!any || crossing < smallest) smallest = crossing;
     any = true;
   }
