@@ -9,6 +9,12 @@ PARAM    ?=
 # Time steps of `make run`; empty: to the time 0.2 (400 steps of 0.0005 in two dimensions, 80 of
 # 0.0025 in one).
 STEPS    ?=
+# A case file of bralin (or a directory holding one, e.g. examples/toro/test1) for `make run`:
+# tessola --case against bralin on the same file, in one dimension (DIM=2: the two-dimensional
+# strip). CASE_PARAM holds the items of the case runs, before those of PARAM.
+CASE     ?=
+DIM      ?= 1
+CASE_PARAM ?= $(if $(filter 2,$(DIM)),h_update=none ghost_band=search_h,tube_setup=one_d dim=1 ghost_particles=false h_update=none)
 # Checks of `make run`: delivered (the bounds of the delivered run, for that run at t = 0.2) or none.
 CHECKS   ?= delivered
 SANITIZE ?= OFF
@@ -55,7 +61,7 @@ test:
 # The run script builds the three programs it needs (tessola, bralin, sph_compare) itself.
 run:
 	@$(SETUP) run
-	@BUILD=$(BUILD) STEPS=$(STEPS) PARAM="$(PARAM)" CHECKS=$(CHECKS) JOBS=$(JOBS) SANITIZE=$(SANITIZE) tools/run_shock_tube.sh
+	@BUILD=$(BUILD) STEPS=$(STEPS) PARAM="$(if $(CASE),$(CASE_PARAM) )$(PARAM)" CASE="$(CASE)" CHECKS=$(CHECKS) JOBS=$(JOBS) SANITIZE=$(SANITIZE) tools/run_shock_tube.sh
 
 bench:
 	@$(SETUP) test
