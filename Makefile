@@ -86,3 +86,12 @@ study:
 convergence:
 	@$(SETUP) run
 	@/usr/bin/python3 tools/convergence_study.py
+
+# The verification suite: Toro's five Riemann problems (examples/toro) in one dimension at
+# k = 2, 4, 8 and Sod's problem in the two-dimensional strip at k = 2, 4, each to its output time
+# against the exact solution; prints the table of L1 errors with observed orders, writes it with a
+# figure per test to out/suite/ (tools/case_suite.py). Its builds are kept between runs.
+.PHONY: suite
+suite:
+	@$(SETUP) run
+	@/usr/bin/python3 tools/case_suite.py $(SUITE_ARGS)
