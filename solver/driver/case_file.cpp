@@ -1,5 +1,9 @@
 #include "solver/driver/case_file.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -69,11 +73,40 @@ struct CloseFile {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// The lines of a file, one at a time; a fault ends the reading with its message.
+// What a file that is not a regular file is.
+const char* kind_of(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a plain file";
+}
+
+// The lines of a file, one at a time; a fault ends the reading with its message. Only a regular
+// file is read: a FIFO would wait for a writer, a device may never end.
 class Lines {
  public:
-  Lines(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "r")) {
-    if (!file_) fault_ = "Cannot open file " + path_ + ": " + std::strerror(errno);
+  explicit Lines(const std::string& path) : path_(path) {
+    // Opened without waiting, so that a FIFO is refused instead of waited for.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      fault_ = "Cannot open file " + path_ + ": " + std::strerror(errno);
+      return;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+      fault_ = "Cannot read file " + path_ + ": " + std::strerror(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+      fault_ = "Cannot read file " + path_ + ": " + std::strerror(EISDIR);
+    } else if (!S_ISREG(info.st_mode)) {
+      fault_ = "Cannot read file " + path_ + ": it is not a regular file (" + kind_of(info.st_mode) + ")";
+    }
+    if (fault_.empty()) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      file_.reset(::fdopen(fd, "r"));
+      if (!file_) fault_ = "Cannot open file " + path_ + ": " + std::strerror(errno);
+    }
+    if (!file_) ::close(fd);
   }
 
   // The next line without its line end; false at the end of the file or on a fault.
@@ -225,7 +258,7 @@ std::string case_file_fault(const std::string& path, CaseValues& values) {
       if (!case_integer(token, cells, out_of_range)) {
         return where + (out_of_range ? " is outside the 32-bit integer range" : " must be an integer") + found;
       }
-      if (cells > max_case_cells) return where + " must not exceed " + std::to_string(max_case_cells) + found;
+      if (cells > max_case_cells) return where + " must be at most " + std::to_string(max_case_cells) + found;
       continue;
     }
     if (!case_real(token, reals[n], out_of_range)) {

@@ -17,7 +17,8 @@
 // points. The particle solver uses neither the number of points nor the pressure scale (they
 // belong to the exact solver's profile) but checks them alike.
 //
-// A line longer than max_case_line characters (its line end, LF or CR LF, not counted) or a value
+// Only a regular file is read (a FIFO or a device is refused). A line longer than max_case_line
+// characters (its line end, LF or CR LF, not counted) or a value
 // longer than max_case_token is refused, so that a file without line ends cannot fill the memory.
 // Every fault stops the program through fatal() with the file as it was named, the line and the
 // value.

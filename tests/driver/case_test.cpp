@@ -86,7 +86,7 @@ TEST(CaseFile, FaultsAreRefusedWithTheFileTheLineAndTheValue) {
                            "12 of 12) must not be zero, found \"0\""},
       {with_line(3, "1.5"), "File " + f + ", line 3: cells (number of points, value 3 of 12) must be an integer, found "
                             "\"1.5\""},
-      {with_line(3, "1000001"), "File " + f + ", line 3: cells (number of points, value 3 of 12) must not exceed 1000000, "
+      {with_line(3, "1000001"), "File " + f + ", line 3: cells (number of points, value 3 of 12) must be at most 1000000, "
                                 "found \"1000001\""},
       {with_line(3, "3000000000"), "File " + f + ", line 3: cells (number of points, value 3 of 12) is outside the "
                                    "32-bit integer range, found \"3000000000\""},
@@ -106,6 +106,8 @@ TEST(CaseFile, FaultsAreRefusedWithTheFileTheLineAndTheValue) {
             " >>> ERROR <<< : Cannot open file " + dir.file("missing.ini") + ": No such file or directory");
   EXPECT_EQ(fatal_message([&] { read_case_file(dir.path()); }),
             " >>> ERROR <<< : Cannot read file " + dir.path() + ": Is a directory");
+  EXPECT_EQ(fatal_message([&] { read_case_file("/dev/null"); }),
+            " >>> ERROR <<< : Cannot read file /dev/null: it is not a regular file (a character device)");
   // The longest line and value are read (the CR of a CR LF line end does not count).
   test_support::write_text(f, "1" + std::string(65535, ' ') + "\r\n" + with_line(0, "").substr(4));
   EXPECT_EQ(read_case_file(f).domain_length, 1.0);
