@@ -48,9 +48,9 @@ inline double adiabatic_sound_speed(int material, double rho, double u, double g
 }
 
 // Pressure (in the state) and sound speed c of particles 1..n, real and boundary alike, from their
-// density and internal energy; gamma is that of the gas. The sign of the type marks boundary particles; its magnitude is
-// the material: 1 gas, 2 water. A particle of any other material keeps its previous pressure and
-// sound speed. The forces, the artificial viscosity and the artificial heat of the step read the
+// density and internal energy; gamma is that of the gas. The sign of the type marks boundary
+// particles; its magnitude is the material: 1 gas, 2 water. A particle of any other material keeps
+// its previous pressure and sound speed. The forces, the artificial viscosity and the artificial heat of the step read the
 // values written here.
 template <Config C>
 void equation_of_state(int n, ParticleState<C.dim>& s, Arr<double>& c, double gamma = tube_gamma) {
