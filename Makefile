@@ -9,6 +9,12 @@ PARAM    ?=
 # Time steps of `make run`; empty: to the time 0.2 (400 steps of 0.0005 in two dimensions, 80 of
 # 0.0025 in one).
 STEPS    ?=
+# A case file of bralin (or a directory holding one, e.g. examples/toro/test1) for `make run`:
+# tessola --case against bralin on the same file, in one dimension (DIM=2: the two-dimensional
+# strip). CASE_PARAM holds the items of the case runs, before those of PARAM.
+CASE     ?=
+DIM      ?= 1
+CASE_PARAM ?= $(if $(filter 2,$(DIM)),h_update=none ghost_band=search_h,tube_setup=one_d dim=1 ghost_particles=false h_update=none)
 # Checks of `make run`: delivered (the bounds of the delivered run, for that run at t = 0.2) or none.
 CHECKS   ?= delivered
 SANITIZE ?= OFF
@@ -59,7 +65,7 @@ test:
 # The run script builds the programs it needs (tessola, tessola_config, bralin, sph_compare) itself.
 run:
 	@$(SETUP) run
-	@BUILD=$(BUILD) STEPS=$(STEPS) PARAM="$(PARAM)" CHECKS=$(CHECKS) JOBS=$(JOBS) SANITIZE=$(SANITIZE) tools/run_shock_tube.sh
+	@BUILD=$(BUILD) STEPS=$(STEPS) PARAM="$(if $(CASE),$(CASE_PARAM) )$(PARAM)" CASE="$(CASE)" CHECKS=$(CHECKS) JOBS=$(JOBS) SANITIZE=$(SANITIZE) tools/run_shock_tube.sh
 
 bench:
 	@$(SETUP) test
@@ -87,3 +93,12 @@ study:
 convergence:
 	@$(SETUP) run
 	@/usr/bin/python3 tools/convergence_study.py
+
+# The verification suite: Toro's five Riemann problems (examples/toro) in one dimension at
+# k = 2, 4, 8 and Sod's problem in the two-dimensional strip at k = 2, 4, each to its output time
+# against the exact solution; prints the table of L1 errors with observed orders, writes it with a
+# figure per test to out/suite/ (tools/case_suite.py). Its builds are kept between runs.
+.PHONY: suite
+suite:
+	@$(SETUP) run
+	@/usr/bin/python3 tools/case_suite.py $(SUITE_ARGS)

@@ -34,7 +34,8 @@
 # This script installs nothing: tools/setup.sh (run by ./run and `make run`) does.
 #
 # Environment: BUILD (build directory, default build), STEPS (default: to the time 0.2), PARAM
-# (tessola configuration changes, as for `make build`), JOBS (parallel build jobs), RUN_DIR
+# (tessola configuration changes, as for `make build`), CASE (a case file: see CASE runs below),
+# JOBS (parallel build jobs), RUN_DIR
 # (default out), PYTHON (default /usr/bin/python3), COMPARE_ARGS (more sph_compare options, e.g.
 # "--check-density-l1 0.02 --check-shock 0.004"), CHECKS (delivered or none, the default),
 # SKIP_BUILD=1 (use the programs already in BUILD, whose configuration is the one they were built
@@ -73,6 +74,151 @@ die_with_log() {
   { echo "run_shock_tube: $2; the last lines of $1:"; tail -n 30 "$1" | sed 's/^/    /'; } >&2
   exit 1
 }
+
+# ---- CASE runs: `make run CASE=...` -----------------------------------------------------------
+# A case file of bralin (or a directory that holds one with its pr.txt, like examples/toro/test1)
+# runs in tessola --case, in the configuration of PARAM (the Makefile puts the case items of DIM
+# first, the one-dimensional tube with fixed smoothing lengths unless DIM=2), to its output time;
+# bralin solves the same file, sph_compare compares the particles over the case's domain, and the
+# picture is titled with the case's name and states. Everything goes to out/cases/NAME/:
+# work/ and data1/ or data2/ (tessola), bralin/ (bralin's files), compare/ (the report, data,
+# profile and summary) and NAME.png. Exit status as for the tube: 2 when a check of COMPARE_ARGS
+# failed.
+
+# case_locate CASE: sets case_file (the input file) and case_name (for the file names and the
+# title) from a case file or a directory holding pr.txt and the input file it names.
+case_locate() {
+  local given=$1 code
+  if [ -d "$given" ]; then
+    [ -f "$given/pr.txt" ] || die "CASE=$given is a directory without pr.txt (the selector of bralin's case)"
+    code=$(head -c 2 "$given/pr.txt")
+    case_file=$given/bralin$code.ini
+    [ -f "$case_file" ] || die "CASE=$given: pr.txt names the case \"$code\", but $case_file does not exist"
+    case_name=$(cd "$given" && pwd)
+  else
+    [ -f "$given" ] || die "CASE=$given: no such case file or directory"
+    case_file=$given
+    case_name=$(cd "$(dirname "$given")" && pwd)/$(basename "$given")
+    case_name=${case_name%.ini}
+  fi
+  case_file=$(cd "$(dirname "$case_file")" && pwd)/$(basename "$case_file")
+  # examples/toro/test1 -> toro_test1; elsewhere the last name (a file's without .ini)
+  case $case_name in
+    "$top/examples/"*) case_name=${case_name#"$top/examples/"} ;;
+    *) case_name=$(basename "$case_name") ;;
+  esac
+  case_name=${case_name//\//_}
+}
+
+# case_build: tessola, tessola_config, bralin and sph_compare with PARAM, as stage 1 of the tube.
+case_build() {
+  if [ "${SKIP_BUILD:-0}" = 1 ]; then
+    stage 1 "build: skipped, using the programs in $build"
+    return
+  fi
+  stage 1 "build: tessola ($param), bralin and sph_compare in $(show "$build") (compiler output: $(show "$build/build.log"))"
+  mkdir -p "$build"
+  { cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSOLA_SANITIZE="${SANITIZE:-OFF}" \
+          -DTESSOLA_REQUIRE_TESTS=OFF -DTESSOLA_PARAM="$param" \
+      && cmake --build "$build" -j "$jobs" --target tessola tessola_config bralin sph_compare; } >"$build/build.log" 2>&1 \
+    || die_with_log "$build/build.log" "the build failed"
+}
+
+# case_run CASE: the whole run of a case file.
+case_run() {
+  local case_file case_name
+  case_locate "$1"
+  case_build
+  local tessola=$build/solver/tessola tessola_config=$build/solver/tessola_config bralin=$build/riemann/bralin
+  local sph_compare=$build/tools/sph_compare program
+  for program in "$tessola" "$tessola_config" "$bralin" "$sph_compare"; do
+    [ -x "$program" ] || die "$program is missing: build it first (make build)"
+  done
+  local dir=$run/cases/$case_name
+  # What tessola will set up: the states and domain as the file writes them, the ends of the tube.
+  local report line
+  report=$("$tessola_config" --case "$case_file") || { echo "$report" >&2; die "the case file is refused"; }
+  declare -A c=()
+  while IFS= read -r line; do
+    if [[ $line == *=* ]]; then c[${line%%=*}]=${line#*=}; fi
+  done <<<"$report"
+  local data
+  data=$(basename "${c[data_dir]}")
+
+  stage 2 "tessola --case: $case_name, ${c[particles]} particles (${c[dim]}-D, k = ${c[resolution]}) to t = ${c[end_time]} in $(show "$dir/work") (console: $(show "$dir/tessola.log"))"
+  rm -rf "$dir"
+  mkdir -p "$dir/work" "$dir/data1" "$dir/data2" "$dir/bralin" "$dir/compare"
+  # A step count that the end time cuts short.
+  (cd "$dir/work" && printf '100000000\n' | "$tessola" --case "$case_file") >"$dir/tessola.log" 2>&1 \
+    || die_with_log "$dir/tessola.log" "tessola failed (exit status $?)"
+  local state=$dir/$data time
+  time=$(awk 'NR == 1 { print $3; exit }' "$state/f_xv.txt")
+
+  stage 3 "bralin: the exact solution of the same file in $(show "$dir/bralin")"
+  local code
+  code=$(basename "$case_file" .ini)
+  code=${code#bralin}
+  [ ${#code} = 2 ] || code=01
+  printf '%s\n' "$code" >"$dir/bralin/pr.txt"
+  cp "$case_file" "$dir/bralin/bralin$code.ini"
+  local bralin_status=0
+  (cd "$dir/bralin" && "$bralin") >"$dir/bralin/bralin.log" 2>&1 || bralin_status=$?
+  local exact_line=(--bralin "$dir/bralin/bralin$code.out")
+  case $bralin_status in
+    0) ;;
+    3) echo "   bralin's Newton-Raphson iteration did not converge (exit status 3): the picture draws sph_compare's exact solution"
+       exact_line=(--profile "$dir/compare/profile.txt") ;;
+    *) die_with_log "$dir/bralin/bralin.log" "bralin failed (exit status $bralin_status)" ;;
+  esac
+
+  # The comparison over the domain; --tube says where the solution of the infinite tube no longer
+  # holds.
+  local tube_arg=(--tube "${c[tube]}")
+  local configuration=()
+  [ -n "${c[changes]}" ] && configuration=(--configuration "${c[changes]}")
+  stage 4 "compare: $(show "$state") over the domain ${c[domain]/,/ <= x <= } against the exact solution at t = $time (report and data in $(show "$dir/compare"))"
+  local compare_status=0
+  # shellcheck disable=SC2086  # COMPARE_ARGS is a list of options
+  "$sph_compare" --left "${c[left]}" --right "${c[right]}" --gamma "${c[gamma]}" --diaphragm "${c[diaphragm]}" \
+    --x-window "${c[domain]}" "${tube_arg[@]}" "${configuration[@]}" --data "$dir/compare/particles.txt" \
+    --profile "$dir/compare/profile.txt" --summary "$dir/compare/summary.txt" $compare_args \
+    "$state" >"$dir/compare/report.txt" || compare_status=$?
+  case $compare_status in
+    0) ;;
+    3) compare_status=2 ;;  # a check of COMPARE_ARGS failed: the run's status 2, after the picture
+    *) cat "$dir/compare/report.txt"; die "the comparison failed (sph_compare exit status $compare_status)" ;;
+  esac
+
+  local picture=$dir/$case_name.png
+  stage 5 "plot: $(show "$picture")"
+  local title="$case_name: left (${c[left]//,/, }), right (${c[right]//,/, }), gamma ${c[gamma]}, diaphragm ${c[diaphragm]}"
+  local draw=("$python" "$top/tools/plot_shock_tube.py" "$dir/compare/particles.txt" "${exact_line[@]}"
+              --title "$title" "${configuration[@]}" -o "$picture")
+  echo
+  cat "$dir/compare/report.txt"
+  echo
+  if "$python" -c 'import matplotlib' >/dev/null 2>&1; then
+    if "${draw[@]}" >"$dir/plot.log" 2>&1; then
+      echo "== picture: $(show "$picture")"
+    else
+      echo "run_shock_tube: the plot failed:" >&2
+      sed 's/^/    /' "$dir/plot.log" >&2
+      [ "$compare_status" -eq 0 ] && compare_status=1
+    fi
+  else
+    echo "No picture: matplotlib is not installed for $python. Draw it with:"
+    printf ' %q' "${draw[@]}"
+    echo
+  fi
+  return "$compare_status"
+}
+
+if [ -n "${CASE:-}" ]; then
+  status=0
+  case_run "$CASE" || status=$?
+  exit "$status"
+fi
+# ---- end of CASE runs ---------------------------------------------------------------------------
 
 # 1. Build.
 if [ "${SKIP_BUILD:-0}" = 1 ]; then

@@ -1,5 +1,7 @@
-// Ghost particles: the four walls of the tube's box (tube.hpp), x = -wall_x, +wall_x and
-// y = -wall_y, +wall_y, represented by mirror images of the real particles near them.
+// Ghost particles: the four walls of the tube's box (tube.hpp: Box), x = x_left, x_right and
+// y = y_bottom, y_top, represented by mirror images of the real particles near them. The box is
+// data that the caller gives; the delivered tube's is tube::box (x = -0.4, 0.4, y = -0.0125,
+// 0.0125).
 //
 // Every real particle within the band along a wall (ghost_band smoothing lengths, see
 // ghost_band_width) gets its reflection in that wall (normal velocity reversed, tangential
@@ -71,24 +73,22 @@ inline constexpr RowState wall_row_state{0.0, 0.0, 0.0, -3};
 // The ghosts of real particle i, in slot order: place(gx, gy, gvx, gvy) for each, from the
 // eight tests in order. reach: ghost_band_reach of the step.
 template <Config C, class Place>
-inline void ghosts_of(const ParticleState<2>& s, int i, double reach, Place&& place) {
-  using tube::wall_x;
-  using tube::wall_y;
+inline void ghosts_of(const ParticleState<2>& s, const Box& box, int i, double reach, Place&& place) {
   const double x1 = s.x(1, i), x2 = s.x(2, i);
   const double vx1 = s.vx(1, i), vx2 = s.vx(2, i);
   const double b = ghost_band_width<C>(s.hsml(i), reach);
 
   // Band edges: a particle beyond an edge is within b of that wall.
-  const double left = (0 - wall_x) + b;
-  const double right = wall_x - b;
-  const double bottom = (0 - wall_y) + b;
-  const double top = wall_y - b;
+  const double left = box.x_left + b;
+  const double right = box.x_right - b;
+  const double bottom = box.y_bottom + b;
+  const double top = box.y_top - b;
 
   // Mirror images in the four walls.
-  const double xl = -(wall_x + wall_x) - x1;
-  const double xr = (wall_x + wall_x) - x1;
-  const double yb = -(wall_y + wall_y) - x2;
-  const double yt = (wall_y + wall_y) - x2;
+  const double xl = (box.x_left + box.x_left) - x1;
+  const double xr = (box.x_right + box.x_right) - x1;
+  const double yb = (box.y_bottom + box.y_bottom) - x2;
+  const double yt = (box.y_top + box.y_top) - x2;
 
   // The eight tests, each on its own, in this order. Approaching a wall is strict; the
   // ranges along a wall are inclusive.
@@ -137,13 +137,14 @@ inline void store_ghost(ParticleState<2>& s, int i, int k, double gx, double gy,
 // build does, when a ghost's slot would lie beyond the particle arrays. Returns their number;
 // `stored` tells which thread stored which slots.
 template <Config C>
-int build_ghosts_threaded(int ntotal, double reach, ParticleState<C.dim>& s, int threads, LineParts& stored) {
+int build_ghosts_threaded(const Box& box, int ntotal, double reach, ParticleState<C.dim>& s, int threads,
+                          LineParts& stored) {
   int first[max_threads + 1];
   long long count[max_threads + 1] = {};
   for (int t = 0; t <= threads; ++t) first[t] = 1 + static_cast<int>(static_cast<long long>(ntotal) * t / threads);
   parallel_parts(threads, [&](int t) {
     long long c = 0;
-    for (int i = first[t]; i < first[t + 1]; ++i) ghosts_of<C>(s, i, reach, [&c](double, double, double, double) { ++c; });
+    for (int i = first[t]; i < first[t + 1]; ++i) ghosts_of<C>(s, box, i, reach, [&c](double, double, double, double) { ++c; });
     count[t + 1] = c;
   });
   for (int t = 0; t < threads; ++t) count[t + 1] += count[t];
@@ -151,7 +152,8 @@ int build_ghosts_threaded(int ntotal, double reach, ParticleState<C.dim>& s, int
   parallel_parts(threads, [&](int t) {
     int k = ntotal + static_cast<int>(count[t]);
     for (int i = first[t]; i < first[t + 1]; ++i)
-      ghosts_of<C>(s, i, reach, [&](double gx, double gy, double gvx, double gvy) { store_ghost(s, i, ++k, gx, gy, gvx, gvy); });
+      ghosts_of<C>(s, box, i, reach,
+                   [&](double gx, double gy, double gvx, double gvy) { store_ghost(s, i, ++k, gx, gy, gvx, gvy); });
   });
   stored.parts = threads;
   for (int t = 0; t <= threads; ++t) stored.first[t] = ntotal + 1 + static_cast<int>(count[t]);
@@ -163,25 +165,23 @@ int build_ghosts_threaded(int ntotal, double reach, ParticleState<C.dim>& s, int
 // ghosts it stored (LineParts), and none of them moves to the other core.
 inline constexpr int ghost_parallel_minimum = 1024;
 
-// Builds the ghosts of real particles 1..ntotal (and the fixed wall rows, when switched on) in
-// the slots after them and returns their number. Stops the program before a slot beyond the
-// particle arrays would be written. With `stored`, tells which thread stored which slots (the
-// wall rows with the last), or that one thread stored them all (parts 0).
+// Builds the ghosts of real particles 1..ntotal in the walls of `box` (and the fixed wall rows,
+// when switched on) in the slots after them and returns their number. Stops the program before a
+// slot beyond the particle arrays would be written. With `stored`, tells which thread stored which
+// slots (the wall rows with the last), or that one thread stored them all (parts 0).
 template <Config C>
-int build_ghosts(int ntotal, ParticleState<C.dim>& s, LineParts* stored = nullptr) {
+int build_ghosts(const Box& box, int ntotal, ParticleState<C.dim>& s, LineParts* stored = nullptr) {
   static_assert(C.dim == 2, "ghost particles are two-dimensional");
-  using tube::wall_x;
-  using tube::wall_y;
   int count = 0;
 
   const double reach = ghost_band_reach<C>(ntotal, s.hsml);
   const int threads = threads_of(C.threads);
   LineParts parts;
   if (threads > 1 && ntotal >= ghost_parallel_minimum) {
-    count = build_ghosts_threaded<C>(ntotal, reach, s, threads, parts);
+    count = build_ghosts_threaded<C>(box, ntotal, reach, s, threads, parts);
   } else {
     for (int i = 1; i <= ntotal; ++i) {
-      ghosts_of<C>(s, i, reach, [&](double gx, double gy, double gvx, double gvy) {
+      ghosts_of<C>(s, box, i, reach, [&](double gx, double gy, double gvx, double gvy) {
         ++count;
         const int k = ntotal + count;
         require_boundary_slot(s.x, ntotal, k);
@@ -192,8 +192,10 @@ int build_ghosts(int ntotal, ParticleState<C.dim>& s, LineParts* stored = nullpt
   const int ghosts = count;
 
   // Fixed wall rows (switched off in the delivered configuration): 120 particles of type -3 on
-  // the outline of the rectangle from (0, 0) to (wall_x, wall_y).
+  // the outline of the rectangle from (0, 0) to the box's top right corner.
   if constexpr (C.ghost_wall_rows) {
+    const double wall_x = box.x_right;
+    const double wall_y = box.y_top;
     const double dx = wall_x / 40;
     const double dy = wall_y / 20;
     for (int k = 1; k <= 41; ++k) place_at_rest(s, ntotal, count, (k - 1) * dx, wall_y);
@@ -217,22 +219,29 @@ int build_ghosts(int ntotal, ParticleState<C.dim>& s, LineParts* stored = nullpt
   return count;
 }
 
-// The boundary routine of the delivered configuration: the ghosts in slots ntotal+1..ntotal+nvirt,
-// written to the boundary-particle files (formatted in `text`, kept by the caller), and their
-// number on the console every status_interval steps.
+// The ghosts in the walls of the delivered tube's box.
 template <Config C>
-void ghost_part(int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& s, FileBuffer& text) {
+int build_ghosts(int ntotal, ParticleState<C.dim>& s) {
+  return build_ghosts<C>(tube::box, ntotal, s);
+}
+
+// The boundary routine of the delivered configuration: the ghosts in the walls of `box` in slots
+// ntotal+1..ntotal+nvirt, written to the boundary-particle files (formatted in `text`, kept by the
+// caller), and their number on the console every status_interval steps.
+template <Config C>
+void ghost_part(const Box& box, int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& s,
+                FileBuffer& text) {
   LineParts stored;
-  nvirt = build_ghosts<C>(ntotal, s, &stored);
+  nvirt = build_ghosts<C>(box, ntotal, s, &stored);
   write_boundary_files<C>(ntotal, nvirt, s, text, &stored);
   print_boundary_statistics<C>(current_step, nvirt);
 }
 
-// The same for one call, with storage of its own.
+// The same for one call in the delivered tube's box, with storage of its own.
 template <Config C>
 void ghost_part(int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& s) {
   FileBuffer text;
-  ghost_part<C>(current_step, ntotal, nvirt, s, text);
+  ghost_part<C>(tube::box, current_step, ntotal, nvirt, s, text);
 }
 
 }  // namespace tessola

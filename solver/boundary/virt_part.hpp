@@ -1,5 +1,5 @@
 // Virtual particles: fixed rows of particles at rest just outside the four walls of the tube's
-// box, with the state of the tube's low-pressure side. They are built in every step (or loaded
+// box (data that the caller gives: VirtualRows), with the state of the tube's low-pressure side. They are built in every step (or loaded
 // from the boundary-particle files) into the slots after the real particles, written to the
 // three boundary-particle files and counted on the console every status_interval steps.
 #pragma once
@@ -16,45 +16,60 @@
 
 namespace tessola {
 
-// The rows have the spacing of the lattice of the two-dimensional tube of the configuration's
-// resolution along both walls (nx intervals along wall_x, ny / 2 along wall_y) and the state of
-// its low-pressure side.
+// Where the rows lie and what they hold: the walls of the box, the number of lattice cells
+// along x and y that set their spacing (the rows have half of it), and their state.
+struct VirtualRows {
+  Box box;
+  int x_cells = 0;  // lattice cells between the x walls
+  int y_cells = 0;  // lattice cells between the y walls (an even number)
+  RowState state{};
+};
+
+// The rows of the tube of the configuration's resolution: the lattice of the two-dimensional tube
+// along both walls (nx intervals along wall_x, ny / 2 along wall_y) and the state of its
+// low-pressure side.
 namespace virtual_rows {
 constexpr int x_intervals(int k) { return tube::columns(k); }
 constexpr int y_intervals(int k) { return tube::rows(k) / 2; }
 inline constexpr RowState state{tube::rho_right, tube::p_right, tube::u_right, -1};
+template <Config C>
+constexpr VirtualRows delivered() {
+  static_assert(y_intervals(C.resolution) >= 1, "virtual particles need at least two rows of particles in the tube");
+  return VirtualRows{tube::box, 2 * x_intervals(C.resolution), 2 * y_intervals(C.resolution), state};
+}
 }  // namespace virtual_rows
 
 // Lays the rows at half the particle spacing, half a spacing outside the walls, in the slots
 // after the real particles: the top and bottom rows (643 each at the delivered resolution,
 // corners included), then the left and right columns (21 each). Returns their number.
 template <Config C>
-int build_virtual_rows(int ntotal, ParticleState<C.dim>& s) {
-  using tube::wall_x;
-  using tube::wall_y;
-  constexpr int x_intervals = virtual_rows::x_intervals(C.resolution);
-  constexpr int y_intervals = virtual_rows::y_intervals(C.resolution);
-  static_assert(y_intervals >= 1, "virtual particles need at least two rows of particles in the tube");
-  const double dx = wall_x / x_intervals;
-  const double dy = wall_y / y_intervals;
+int build_virtual_rows(const VirtualRows& rows, int ntotal, ParticleState<C.dim>& s) {
+  const Box& box = rows.box;
+  const double dx = (box.x_right - box.x_left) / rows.x_cells;
+  const double dy = (box.y_top - box.y_bottom) / rows.y_cells;
   const double half = dx * 0.5;  // half a spacing along x: the offset of the rows and columns
   int count = 0;
-  constexpr int along_x = 4 * x_intervals + 3;
-  constexpr int along_y = 4 * y_intervals + 1;
+  const int along_x = 2 * rows.x_cells + 3;
+  const int along_y = 2 * rows.y_cells + 1;
   for (int k = 1; k <= along_x; ++k) {
-    place_at_rest(s, ntotal, count, ((k - 1) * dx * 0.5 - wall_x) - half, wall_y + half);
+    place_at_rest(s, ntotal, count, ((k - 1) * dx * 0.5 + box.x_left) - half, box.y_top + half);
   }
   for (int k = 1; k <= along_x; ++k) {
-    place_at_rest(s, ntotal, count, ((k - 1) * dx * 0.5 - wall_x) - half, (0 - wall_y) - half);
+    place_at_rest(s, ntotal, count, ((k - 1) * dx * 0.5 + box.x_left) - half, box.y_bottom - half);
   }
   for (int k = 1; k <= along_y; ++k) {
-    place_at_rest(s, ntotal, count, (0 - wall_x) - half, (k * dy * 0.5 - wall_y) - half);
+    place_at_rest(s, ntotal, count, box.x_left - half, (k * dy * 0.5 + box.y_bottom) - half);
   }
   for (int k = 1; k <= along_y; ++k) {
-    place_at_rest(s, ntotal, count, wall_x + half, (k * dy * 0.5 - wall_y) - half);
+    place_at_rest(s, ntotal, count, box.x_right + half, (k * dy * 0.5 + box.y_bottom) - half);
   }
-  set_row_state(s, ntotal + 1, ntotal + count, virtual_rows::state, dx, dy);
+  set_row_state(s, ntotal + 1, ntotal + count, rows.state, dx, dy);
   return count;
+}
+
+template <Config C>
+int build_virtual_rows(int ntotal, ParticleState<C.dim>& s) {
+  return build_virtual_rows<C>(virtual_rows::delivered<C>(), ntotal, s);
 }
 
 // Reads the rows from ../data2/xv_vp.txt, state_vp.txt and other_vp.txt into the slots after
@@ -81,12 +96,13 @@ int load_virtual_rows(int ntotal, ParticleState<C.dim>& s) {
 
 // The rows of the configuration, built or loaded, in slots ntotal+1..ntotal+nvirt; returns nvirt.
 template <Config C>
-int place_virtual_rows(int ntotal, ParticleState<C.dim>& s) {
+int place_virtual_rows(const VirtualRows& rows, int ntotal, ParticleState<C.dim>& s) {
   static_assert(C.dim == 2, "virtual particles are two-dimensional");
   if constexpr (C.load_virtual_particles) {
+    (void)rows;
     return load_virtual_rows<C>(ntotal, s);
   } else {
-    return build_virtual_rows<C>(ntotal, s);
+    return build_virtual_rows<C>(rows, ntotal, s);
   }
 }
 
@@ -94,17 +110,18 @@ int place_virtual_rows(int ntotal, ParticleState<C.dim>& s) {
 // the boundary-particle files (formatted in `text`, kept by the caller), and their number on the
 // console every status_interval steps.
 template <Config C>
-void virt_part(int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& s, FileBuffer& text) {
-  nvirt = place_virtual_rows<C>(ntotal, s);
+void virt_part(const VirtualRows& rows, int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& s,
+               FileBuffer& text) {
+  nvirt = place_virtual_rows<C>(rows, ntotal, s);
   write_boundary_files<C>(ntotal, nvirt, s, text);
   print_boundary_statistics<C>(current_step, nvirt);
 }
 
-// The same for one call, with storage of its own.
+// The same for one call in the delivered tube, with storage of its own.
 template <Config C>
 void virt_part(int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& s) {
   FileBuffer text;
-  virt_part<C>(current_step, ntotal, nvirt, s, text);
+  virt_part<C>(virtual_rows::delivered<C>(), current_step, ntotal, nvirt, s, text);
 }
 
 }  // namespace tessola

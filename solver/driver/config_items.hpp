@@ -28,6 +28,12 @@ constexpr std::string_view item_name(HUpdate v) {
   return v == HUpdate::none ? "none" : v == HUpdate::volume ? "volume" : v == HUpdate::divergence ? "divergence"
                                                                                                   : "two_state";
 }
+constexpr std::string_view item_name(TimeStepControl v) {
+  return v == TimeStepControl::by_run ? "by_run" : v == TimeStepControl::fixed ? "fixed" : "cfl";
+}
+constexpr std::string_view item_name(CaseParticles v) {
+  return v == CaseParticles::equal_mass ? "equal_mass" : "equal_spacing";
+}
 constexpr std::string_view item_name(GhostBand v) {
   return v == GhostBand::by_resolution ? "by_resolution" : v == GhostBand::own_h ? "own_h" : "search_h";
 }
@@ -42,6 +48,10 @@ constexpr void for_each_item(const Config& c, Visit&& visit) {
   visit("tube_setup", c.tube_setup);
   visit("resolution", c.resolution);
   visit("time_step", c.time_step);
+  visit("end_time", c.end_time);
+  visit("time_step_control", c.time_step_control);
+  visit("cfl_number", c.cfl_number);
+  visit("case_particles", c.case_particles);
   visit("load_initial_state", c.load_initial_state);
   visit("pair_search", c.pair_search);
   visit("kernel_type", c.kernel_type);

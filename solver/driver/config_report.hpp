@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "solver/driver/case_tube.hpp"
 #include "solver/driver/config_items.hpp"
 #include "solver/driver/input.hpp"
 #include "solver/driver/param.hpp"
@@ -41,8 +42,9 @@ std::string config_report() {
   item("spacing", single_value(tube::spacing(C)));
   item("smoothing_length", single_value(tube::smoothing_length(C)));
   item("dt", single_value(C.dt()));
-  item("end_time", single_value(comparison_time));
-  item("steps", item_value(C.steps_to(comparison_time)));
+  const double end_time = C.end_time > 0 ? C.end_time : comparison_time;
+  item("end_time", single_value(end_time));
+  item("steps", item_value(C.steps_to(end_time)));
   item("tube", single_value(-tube::half_length(C)) + "," + single_value(tube::half_length(C)));
   item("tube_ends", tube::has_walls(C) ? "walls" : "free");
   item("data_dir", C.data_dir());
@@ -62,6 +64,49 @@ std::string config_report() {
   item("cfl", short_number(courant.number));
   item("cfl_limit", short_number(cfl_limit));
   item("stable_dt", short_number(courant.stable_dt));
+  item("changes", changed_items(C));
+  return out;
+}
+
+// The derived values of the tube that the configuration sets up for the case file `file`: what
+// the scripts that run and compare a case read (its states and domain as the file writes them,
+// the ends of the tube, the particles and the capacities). A case that cannot be set up stops the
+// program with the message tessola would stop with.
+template <Config C>
+std::string case_report(const std::string& file) {
+  check_config<C>();
+  const CaseTube t = case_tube<C>(file, read_case_file(file));
+  std::string out;
+  auto item = [&out](std::string_view key, std::string_view value) {
+    out.append(key).append("=").append(value).append("\n");
+  };
+  auto state = [](const GasState& g) {
+    return case_number(g.rho) + "," + case_number(g.velocity) + "," + case_number(g.pressure);
+  };
+  item("case", file);
+  item("setup", item_name(C.tube_setup));
+  item("dim", item_value(C.dim));
+  item("resolution", item_value(C.resolution));
+  item("kernel_type", item_name(C.kernel_type));
+  item("gamma", case_number(t.gamma));
+  item("left", state(t.left));
+  item("right", state(t.right));
+  item("diaphragm", case_number(t.diaphragm));
+  item("domain", "0," + case_number(t.domain_length));
+  item("end_time", case_number(t.end_time));
+  item("tube", item_value(t.ends.x_begin) + "," + item_value(t.ends.x_end));
+  item("ends", t.ends.walls ? "walls" : "free");
+  item("particles", item_value(t.real_particles));
+  item("spacing", item_value(t.ends.walls ? t.left_spacing : std::max(t.left_spacing, t.right_spacing)));
+  item("smoothing_length", item_value(t.smoothing_length));
+  const bool cfl = C.time_step_control != TimeStepControl::fixed;
+  item("time_step_control", cfl ? "cfl" : "fixed");
+  item("cfl_number", item_value(C.cfl_number));
+  item("data_dir", C.data_dir());
+  item("maxn", item_value(t.maxn));
+  item("max_interaction", item_value(t.max_interaction));
+  item("p_star", item_value(t.waves.p_star));
+  item("u_star", item_value(t.waves.u_star));
   item("changes", changed_items(C));
   return out;
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "solver/driver/case_tube.hpp"
 #include "solver/driver/output.hpp"
 #include "solver/driver/param.hpp"
 #include "solver/driver/particle_files.hpp"
@@ -129,6 +130,19 @@ void load_particles(ParticleState<C.dim>& s, int& ntotal) {
   for (int i = 1; i <= ntotal; ++i) read_particle_lines(xv, state, other, "a particle index", s, i);
 }
 
+// Writes the generated initial particles to the initial-configuration files and says so.
+template <Config C>
+void write_initial_particles(const ParticleState<C.dim>& s, int ntotal) {
+  const std::string dir(C.data_dir());
+  write_particle_files(dir + "ini_xv.txt", dir + "ini_state.txt", dir + "ini_other.txt",
+                       (Line() << ntotal << 2 << 0).str(), s, 1, ntotal, initial_columns, Sync::to_disk,
+                       threads_of(C.threads));
+  console::line(stars50);
+  console::line("      Initial particle configuration generated   ");
+  print(Line() << "      Total number of particles   " << ntotal);
+  console::line(stars50);
+}
+
 // Fills the particle state before the first time step.
 template <Config C>
 void input(ParticleState<C.dim>& s, int& ntotal) {
@@ -141,14 +155,14 @@ void input(ParticleState<C.dim>& s, int& ntotal) {
   } else {
     shock_tube_2d<C>(s, ntotal);
   }
-  const std::string dir(C.data_dir());
-  write_particle_files(dir + "ini_xv.txt", dir + "ini_state.txt", dir + "ini_other.txt",
-                       (Line() << ntotal << 2 << 0).str(), s, 1, ntotal, initial_columns, Sync::to_disk,
-                       threads_of(C.threads));
-  console::line(stars50);
-  console::line("      Initial particle configuration generated   ");
-  print(Line() << "      Total number of particles   " << ntotal);
-  console::line(stars50);
+  write_initial_particles<C>(s, ntotal);
+}
+
+// The particles of a case tube (case_tube.hpp) before the first time step.
+template <Config C>
+void input_case(const CaseTube& tube, ParticleState<C.dim>& s, int& ntotal) {
+  generate_case_tube<C>(tube, s, ntotal);
+  write_initial_particles<C>(s, ntotal);
 }
 
 }  // namespace tessola

@@ -45,6 +45,16 @@ enum class HUpdate { none = 0, volume = 1, divergence = 2, two_state = 3 };
 // by_resolution: own_h at the delivered resolution, search_h at every other.
 enum class GhostBand { by_resolution = 0, own_h = 1, search_h = 2 };
 
+// How the time step is chosen (time_step.hpp): fixed, the configuration's dt(); cfl, in every
+// step from the Courant condition of the particles; by_run, fixed for the generated tube and cfl
+// for a case file (tessola --case).
+enum class TimeStepControl { by_run = 0, fixed = 1, cfl = 2 };
+
+// The particles of a one-dimensional case tube (case_tube.hpp): equal_mass, every particle of the
+// same mass with the spacing following the density; equal_spacing, one spacing with the mass
+// following the density.
+enum class CaseParticles { equal_mass = 1, equal_spacing = 2 };
+
 // Widens a single-precision literal to double. The solver's coefficients and physical constants
 // are single-precision numbers used in double arithmetic (0.8 is 0.800000011920928955078125).
 constexpr double sp(float value) { return static_cast<double>(value); }
@@ -71,6 +81,16 @@ struct Config {
   //! time step; 0: follows the set-up and the resolution (dt(): 0.0025 or 0.0005 at k = 2, in
   //! proportion to the particle spacing at other k)
   double time_step = 0;
+  //! the time at which a run ends: a batch stops there, its last step shortened to land on it;
+  //! 0: none (with a case file, its output time)
+  double end_time = 0;
+  //! the time step: fixed (dt()), cfl (from the Courant condition in every step), or by_run (fixed
+  //! for the generated tube, cfl for a case file)
+  TimeStepControl time_step_control = TimeStepControl::by_run;
+  //! the Courant factor C of the cfl time step: dt = C min h / (c + |v| + the viscous signal speed)
+  double cfl_number = 0.3;
+  //! the particles of a one-dimensional case tube: equal_mass (1) or equal_spacing (2)
+  CaseParticles case_particles = CaseParticles::equal_mass;
   //! read the initial particles from the result files of an earlier run
   bool load_initial_state = false;
   //! pair search: direct_find (1), link_list (2) or tree_search (3, the same algorithm as 2)
@@ -198,6 +218,13 @@ constexpr void check_config() {
   static_assert(C.resolution >= 1, "resolution must be at least 1");
   static_assert(C.resolution <= 1000, "resolution above 1000: the particle count would not fit a 32-bit count");
   static_assert(C.time_step >= 0, "time_step must be positive, or 0 to follow the set-up and the resolution");
+  static_assert(C.end_time >= 0, "end_time must be positive, or 0 for none");
+  static_assert(C.time_step_control == TimeStepControl::by_run || C.time_step_control == TimeStepControl::fixed ||
+                    C.time_step_control == TimeStepControl::cfl,
+                "time_step_control must be by_run, fixed or cfl (0, 1 or 2)");
+  static_assert(C.cfl_number > 0 && C.cfl_number <= 1, "cfl_number must lie in (0, 1]");
+  static_assert(C.case_particles == CaseParticles::equal_mass || C.case_particles == CaseParticles::equal_spacing,
+                "case_particles must be equal_mass or equal_spacing (1 or 2)");
   static_assert(C.threads >= 0 && C.threads <= max_threads,
                 "threads must be 0 (every core) or a count from 1 to 256");
   static_assert(C.maxn >= 0 && C.max_interaction >= 0, "capacities must be positive, or 0 to follow the tube");
@@ -255,6 +282,8 @@ constexpr Config make_build_config() {
   using enum ForceForm;
   using enum HUpdate;
   using enum GhostBand;
+  using enum TimeStepControl;
+  using enum CaseParticles;
 #ifdef TESSOLA_PARAM
   TESSOLA_PARAM;
 #endif

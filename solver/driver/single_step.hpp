@@ -29,8 +29,19 @@
 
 namespace tessola {
 
+// The tube of the run as the single step needs it: the gas's ratio of specific heats and the
+// walls of the two-dimensional box (with the virtual rows outside them). The defaults are the
+// delivered tube's; the set-up of a case gives its own.
+struct StepTube {
+  double gamma = tube_gamma;
+  Box box = tube::box;
+  // x_cells 0: the rows of the delivered tube at the configuration's resolution
+  VirtualRows rows{};
+};
+
 // What the single step owns and keeps between calls: the pair list and the search grid, the
-// sound speed, the viscosity, the partial rates, and the scratch arrays of the physics.
+// sound speed, the viscosity, the partial rates, and the scratch arrays of the physics; and the
+// tube it works in.
 template <int Dim>
 struct StepWork {
   StepWork(int maxn, int max_interaction, int threads = 1)
@@ -62,6 +73,7 @@ struct StepWork {
   ArtHeatWork heat;
   HUpgradeWork smoothing;
   FileBuffer boundary_text;  // the boundary files' text storage, kept from step to step
+  StepTube tube;
 };
 
 // The rates of the real particles that the integrator hands to the single step.
@@ -123,13 +135,18 @@ void clear_partial_rates(int ntotal, StepWork<C.dim>& work) {
   });
 }
 
-// The boundary particles of the step in the slots after the real ones; returns their number.
-// With both kinds switched on, the ghosts take the place of the virtual rows.
+// The boundary particles of the step in the slots after the real ones, at the walls of `tube`;
+// returns their number. With both kinds switched on, the ghosts take the place of the virtual rows.
 template <Config C>
-int boundary_particles(int current_step, int ntotal, ParticleState<C.dim>& s, FileBuffer& text) {
+int boundary_particles(int current_step, int ntotal, ParticleState<C.dim>& s, FileBuffer& text,
+                       const StepTube& tube) {
   int nvirt = 0;
-  if constexpr (C.virtual_particles) virt_part<C>(current_step, ntotal, nvirt, s, text);
-  if constexpr (C.ghost_particles) ghost_part<C>(current_step, ntotal, nvirt, s, text);
+  if constexpr (C.virtual_particles) {
+    virt_part<C>(tube.rows.x_cells == 0 ? virtual_rows::delivered<C>() : tube.rows, current_step, ntotal, nvirt, s,
+                 text);
+  }
+  if constexpr (C.ghost_particles) ghost_part<C>(tube.box, current_step, ntotal, nvirt, s, text);
+  (void)tube;
   return nvirt;
 }
 
@@ -169,7 +186,7 @@ template <Config C>
 void single_step(int current_step, double dt, int ntotal, ParticleState<C.dim>& s, Rates<C.dim>& rates,
                  StepWork<C.dim>& work) {
   clear_partial_rates<C>(ntotal, work);
-  const int n = ntotal + boundary_particles<C>(current_step, ntotal, s, work.boundary_text);
+  const int n = ntotal + boundary_particles<C>(current_step, ntotal, s, work.boundary_text, work.tube);
   build_pair_list<C>(current_step, n, s, work);
   // The rates that are read after the step: those of the real particles and of the monitored
   // one (which may be a boundary particle). The density, the strain rates and the divergence of
@@ -185,7 +202,7 @@ void single_step(int current_step, double dt, int ntotal, ParticleState<C.dim>& 
 
   // Pressure and sound speed, then the forces that read them.
   if constexpr (C.physical_viscosity) viscosity<C>(n, s, work.eta);
-  equation_of_state<C>(n, s, work.c);
+  equation_of_state<C>(n, s, work.c, work.tube.gamma);
   int_force<C>(n, s, work.eta, work.pairs, work.indvxdt, rates.tdsdt, rates.du, work.forces, wanted);
   if constexpr (C.artificial_viscosity) art_visc<C>(wanted, s, work.c, work.pairs, work.ardvxdt, work.avdudt);
   if constexpr (C.external_forces) ext_force<C>(n, s, work.pairs, work.exdvxdt);

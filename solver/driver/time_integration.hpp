@@ -4,6 +4,14 @@
 // previous rates, evaluates the rates at the time of the positions, and then advances the
 // lagging values by a full step from their saved copies.
 //
+// The time step may change from step to step (the Courant time step, or the last step shortened
+// to land on the end time: StepClock, time_step.hpp). Step n goes from t_n to t_n + dt_n; its
+// half-step values live at t_n + dt_n / 2. So the half step forward to t_n takes half of the step
+// before, dt_(n-1) / 2, and the full step from t_(n-1) + dt_(n-1) / 2 to t_n + dt_n / 2 takes
+// (dt_(n-1) + dt_n) / 2; with a fixed step both are the familiar dt / 2 and dt, bit for bit. The
+// Courant step dt_n is found from the rates of step n, at t_n, and the smoothing-length update of
+// that evaluation, which needs a step before dt_n is known, advances over dt_(n-1).
+//
 // Besides the result files, the integrator keeps the run's records: the snapshots
 // (snapshot_interval) and the conservation log (conservation.hpp).
 #pragma once
@@ -16,13 +24,15 @@
 #include "solver/driver/param.hpp"
 #include "solver/driver/single_step.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/driver/time_step.hpp"
 #include "solver/support/console.hpp"
 #include "solver/support/parallel.hpp"
 
 namespace tessola {
 
 // What the integrator keeps between batches: the rates of the last step (the first step of a
-// later batch starts with them), the start-of-step copies, and the single step's storage.
+// later batch starts with them), the start-of-step copies, the single step's storage, and the
+// clock of the time steps.
 template <int Dim>
 struct Integrator {
   Integrator(int maxn, int max_interaction, int threads = 1)
@@ -30,12 +40,15 @@ struct Integrator {
         u_min("u_min", maxn),
         rho_min("rho_min", maxn),
         v_min("v_min", maxn),
+        viscous_signal("viscous_signal", maxn),
         step(maxn, max_interaction, threads) {}
   Rates<Dim> rates;
   Arr<double> u_min;        // not a minimum: u at the start of the step, before the half step
   Arr<double> rho_min;      // not a minimum: rho at the start of the step, before the half step
   Arr2<double, Dim> v_min;  // not a minimum: the velocity at the start of the step, before the half step
+  Arr<double> viscous_signal;  // the viscous signal speed of each real particle (the Courant step)
   StepWork<Dim> step;
+  StepClock clock;
 };
 
 template <Config C>
@@ -72,63 +85,83 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
   resume_conservation_clock(log);
 
   // The step counter is a 32-bit integer: a batch ends at its largest value at the latest.
+  StepClock& clock = integ.clock;
   const long long last = std::min<long long>(static_cast<long long>(current_step) + steps_requested, INT_MAX);
-  for (int n = current_step + 1; n <= last && n > 0; ++n) {
+  for (int n = current_step + 1; n <= last && n > 0 && !clock.ended; ++n) {
     current_step = n;
+    // The step before: the half-step values lag the positions by half of it. Before the first
+    // step of a Courant run, dt is the estimate of the initial particles.
+    const double dt_before = n != 1 && clock.last_dt > 0 ? clock.last_dt : dt;
     const bool status = n % C.status_interval == 0;
     if (status) {
       console::line(underscores46);
       print(Line() << "  current number of time step =" << n
-                   << "     current time=" << static_cast<float>(sim_time + dt));
+                   << "     current time=" << static_cast<float>(sim_time + dt_before));
       console::line(underscores46);
     }
 
     // Half step forward with the previous step's rates.
     if (n != 1) {
+      const double half = dt_before * 0.5;
       parallel_for(threads, 1, ntotal, [&](int i) {
         integ.u_min(i) = s.u(i);
-        s.u(i) = s.u(i) + (dt * 0.5) * r.du(i);
+        s.u(i) = s.u(i) + half * r.du(i);
         if (s.u(i) < 0) s.u(i) = 0;
         if constexpr (continuity) {
           integ.rho_min(i) = s.rho(i);
-          s.rho(i) = s.rho(i) + (dt * 0.5) * r.drho(i);
+          s.rho(i) = s.rho(i) + half * r.drho(i);
         }
         for (int d = 1; d <= D; ++d) {
           integ.v_min(d, i) = s.vx(d, i);
-          s.vx(d, i) = s.vx(d, i) + (dt * 0.5) * r.dvx(d, i);
+          s.vx(d, i) = s.vx(d, i) + half * r.dvx(d, i);
         }
       });
     }
 
-    single_step<C>(n, dt, ntotal, s, r, integ.step);
+    single_step<C>(n, dt_before, ntotal, s, r, integ.step);
+
+    // This step's length: the fixed one or the Courant step of the rates just evaluated, landing
+    // on the end time.
+    double step_dt = dt;
+    if (clock.cfl) {
+      viscous_signal_speeds<C>(ntotal, s, integ.step.pairs, integ.viscous_signal);
+      step_dt = courant_time_step<C>(s, ntotal, clock.gamma, clock.cfl_number, &integ.viscous_signal);
+      if (!(step_dt > 0.0)) step_dt = dt_before;
+    }
+    bool landing = false;
+    step_dt = landing_step(clock, sim_time, step_dt, landing);
+    const double first_half = step_dt * 0.5;
+    const double full = n == 1 ? first_half : (dt_before + step_dt) * 0.5;
 
     if (n == 1) {
       // The first step of the run: half a step from the initial values.
       parallel_for(threads, 1, ntotal, [&](int i) {
-        s.u(i) = s.u(i) + (dt * 0.5) * r.du(i);
+        s.u(i) = s.u(i) + first_half * r.du(i);
         if (s.u(i) < 0) s.u(i) = 0;
-        if constexpr (continuity) s.rho(i) = s.rho(i) + (dt * 0.5) * r.drho(i);
+        if constexpr (continuity) s.rho(i) = s.rho(i) + first_half * r.drho(i);
         for (int d = 1; d <= D; ++d) {
           const double av = averaging ? r.av(d, i) : 0.0;
-          s.vx(d, i) = (s.vx(d, i) + (dt * 0.5) * r.dvx(d, i)) + av;
-          s.x(d, i) = s.x(d, i) + dt * s.vx(d, i);
+          s.vx(d, i) = (s.vx(d, i) + first_half * r.dvx(d, i)) + av;
+          s.x(d, i) = s.x(d, i) + step_dt * s.vx(d, i);
         }
       });
     } else {
       // A full step from the saved values.
       parallel_for(threads, 1, ntotal, [&](int i) {
-        s.u(i) = integ.u_min(i) + dt * r.du(i);
+        s.u(i) = integ.u_min(i) + full * r.du(i);
         if (s.u(i) < 0) s.u(i) = 0;
-        if constexpr (continuity) s.rho(i) = integ.rho_min(i) + dt * r.drho(i);
+        if constexpr (continuity) s.rho(i) = integ.rho_min(i) + full * r.drho(i);
         for (int d = 1; d <= D; ++d) {
           const double av = averaging ? r.av(d, i) : 0.0;
-          s.vx(d, i) = (integ.v_min(d, i) + dt * r.dvx(d, i)) + av;
-          s.x(d, i) = s.x(d, i) + dt * s.vx(d, i);
+          s.vx(d, i) = (integ.v_min(d, i) + full * r.dvx(d, i)) + av;
+          s.x(d, i) = s.x(d, i) + step_dt * s.vx(d, i);
         }
       });
     }
 
-    sim_time = sim_time + dt;
+    sim_time = landing ? clock.end_time : sim_time + step_dt;
+    clock.last_dt = step_dt;
+    clock.ended = landing;
 
     if (n % C.save_interval == 0) output<C>(s, ntotal, sim_time);
     snapshot_if_due<C>(s, ntotal, n, sim_time);

@@ -18,7 +18,10 @@
 
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/physics/art_visc.hpp"
 #include "solver/physics/eos.hpp"
+#include "solver/search/search_reach.hpp"
+#include "solver/support/array.hpp"
 #include "solver/support/console.hpp"
 
 namespace tessola {
@@ -79,6 +82,107 @@ template <Config C>
 void check_time_step(const ParticleState<C.dim>& s, int ntotal, double dt) {
   const std::string warning = time_step_warning(courant_number(s, ntotal, dt), dt, C.resolution);
   if (!warning.empty()) console::line(warning);
+}
+
+// ---- The Courant time step (time_step_control = cfl) ----
+//
+// Every step takes   dt = C min_i h_i / v_i   over the real particles, with C = cfl_number and the
+// signal speed v_i of particle i: its adiabatic sound speed, its speed, and the viscous signal
+// speed, the largest |mu_ij| of the artificial viscosity over its approaching pairs (art_visc.hpp;
+// the quadratic term's coefficient is 1). It is the usual condition of SPH with artificial
+// viscosity: a signal crosses at most the fraction C of a smoothing length in one step, and the
+// viscosity's diffusion stays stable where a shock compresses the particles.
+//
+// h_i is the smoothing length of particle i's kernel: its own with the direct search, which
+// takes the pair means; that of particle 1 with the grid searches, whose kernels all have it
+// (search_reach.hpp). A particle's own smoothing length may shrink far below its kernel's where the
+// smoothing-length rule meets a strong shock (to a sixtieth in Toro's test 5), and would stall the
+// run without making its kernel any narrower.
+
+// The speed of a signal across one particle.
+inline double signal_speed(double sound_speed, double speed, double viscous_speed) {
+  return (sound_speed + speed) + viscous_speed;
+}
+
+// The viscous signal speed of each real particle 1..ntotal into `viscous`: the largest |mu_ij| over
+// its approaching pairs of the list (0 without artificial viscosity).
+template <Config C>
+void viscous_signal_speeds(int ntotal, const ParticleState<C.dim>& s, const PairList<C.dim>& pairs,
+                           Arr<double>& viscous) {
+  for (int i = 1; i <= ntotal; ++i) viscous(i) = 0.0;
+  if constexpr (!C.artificial_viscosity) return;
+  for (int k = 1; k <= pairs.niac; ++k) {
+    const int i = pairs.pair_i(k);
+    const int j = pairs.pair_j(k);
+    if (i > ntotal && j > ntotal) continue;
+    double vr = 0.0, rr = 0.0;
+    for (int d = 1; d <= C.dim; ++d) {
+      const double dx = s.x(d, i) - s.x(d, j);
+      vr += (s.vx(d, i) - s.vx(d, j)) * dx;
+      rr += dx * dx;
+    }
+    if (!(vr < 0.0)) continue;
+    const double mu = -artificial_viscosity_mu((s.hsml(i) + s.hsml(j)) * 0.5, vr, rr);
+    if (i <= ntotal && mu > viscous(i)) viscous(i) = mu;
+    if (j <= ntotal && mu > viscous(j)) viscous(j) = mu;
+  }
+}
+
+// The smoothing length of particle i's kernel (see above).
+template <Config C>
+double kernel_smoothing_length(const Arr<double>& hsml, int i) {
+  if constexpr (C.pair_search == PairSearch::direct_find) {
+    return hsml(i);
+  } else {
+    return grid_smoothing_length(hsml);
+  }
+}
+
+// C min_i h_i / signal_speed_i over the real particles, with the viscous signal speeds given
+// (nullptr: none, as before the first pair list); 0 when no particle carries a signal.
+template <Config C>
+double courant_time_step(const ParticleState<C.dim>& s, int ntotal, double gamma, double cfl_number,
+                         const Arr<double>* viscous) {
+  constexpr int Dim = C.dim;
+  double smallest = 0.0;
+  bool any = false;
+  for (int i = 1; i <= ntotal; ++i) {
+    double v2 = 0.0;
+    for (int d = 1; d <= Dim; ++d) v2 += s.vx(d, i) * s.vx(d, i);
+    const double signal = signal_speed(adiabatic_sound_speed(std::abs(s.itype(i)), s.rho(i), s.u(i), gamma),
+                                       std::sqrt(v2), viscous != nullptr ? (*viscous)(i) : 0.0);
+    if (!(signal > 0.0)) continue;
+    const double crossing = kernel_smoothing_length<C>(s.hsml, i) / signal;
+    if (!any || crossing < smallest) smallest = crossing;
+    any = true;
+  }
+  return cfl_number * smallest;
+}
+
+// How the run's time steps are chosen and where the run ends: kept between batches with the
+// integrator. The defaults are the delivered run's: the fixed time step, no end time.
+struct StepClock {
+  bool cfl = false;           // the Courant time step in every step; otherwise the fixed one
+  double cfl_number = 0.3;    // C of the Courant time step
+  double gamma = tube_gamma;  // of the gas, for the sound speed of the Courant condition
+  bool has_end = false;       // the run ends at end_time
+  double end_time = 0;
+  bool ended = false;         // the last step has landed on end_time
+  double last_dt = 0;         // the time step of the step before; 0 before the first step
+};
+
+// The time step of the step from `time` that the clock allows: `dt` as it is, or shortened (or
+// stretched by at most a millionth of it) so as to land on the end time; `last` tells that it
+// lands there.
+inline double landing_step(const StepClock& clock, double time, double dt, bool& last) {
+  last = false;
+  if (!clock.has_end) return dt;
+  const double left = clock.end_time - time;
+  if (time + dt * (1.0 + 1e-6) >= clock.end_time) {
+    last = true;
+    return left > 0.0 ? left : 0.0;
+  }
+  return dt;
 }
 
 }  // namespace tessola

@@ -11,6 +11,16 @@
 
 #include "solver/driver/param.hpp"
 
+namespace tessola {
+
+// The walls of a two-dimensional tube's box, x = x_left and x_right, y = y_bottom and y_top: data
+// of the boundary routines (ghost_part.hpp, virt_part.hpp), which the set-up of the run gives them.
+struct Box {
+  double x_left = 0, x_right = 0, y_bottom = 0, y_top = 0;
+};
+
+}  // namespace tessola
+
 namespace tessola::tube {
 
 inline constexpr double rho_left = 1.0, p_left = 1.0, u_left = 2.5;
@@ -33,6 +43,7 @@ constexpr double mass_scale_2d(int k) { return (2.0 / k) * (2.0 / k); }
 // two blocks.
 inline constexpr double wall_x = sp(0.4f);
 inline constexpr double wall_y = sp(0.0125f);
+inline constexpr Box box{-wall_x, wall_x, -wall_y, wall_y};
 
 // The one-dimensional tube at the resolution k: each gas fills length_1d beside x = 0; it has no
 // walls. 320 k particles at the spacing s / 4 on the left, 80 k at s = length_1d / (80 k) on the

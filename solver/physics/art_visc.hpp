@@ -19,10 +19,16 @@ namespace tessola {
 // Pi_ij of one pair from the mean smoothing length h_ij, vr = v_ij . x_ij and rr = r_ij^2 (both
 // first minus second), the two sound speeds and the two densities. Meant for approaching pairs,
 // vr < 0, for which it is positive.
+// mu_ij of one pair: a velocity, the pair's rate of approach over the smoothing length; negative
+// for an approaching pair.
+inline double artificial_viscosity_mu(double h_ij, double vr, double rr) {
+  constexpr double guard = sp(0.1f);  // keeps the denominator away from zero at tiny distances
+  return (h_ij * vr) / (rr + ((h_ij * h_ij) * guard) * guard);
+}
+
 inline double artificial_viscosity_pi(double h_ij, double vr, double rr, double c_i, double c_j, double rho_i,
                                       double rho_j) {
-  constexpr double guard = sp(0.1f);  // keeps the denominator away from zero at tiny distances
-  const double mu = (h_ij * vr) / (rr + ((h_ij * h_ij) * guard) * guard);
+  const double mu = artificial_viscosity_mu(h_ij, vr, rr);
   const double c_ij = 0.5 * (c_i + c_j);
   const double rho_ij = 0.5 * (rho_i + rho_j);
   return ((mu - c_ij) * mu) / rho_ij;

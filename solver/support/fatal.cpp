@@ -12,16 +12,18 @@ namespace {
 bool fatal_throws = false;
 }
 
-void fatal(std::string_view message) {
+void fatal(std::string_view message) { fatal(message, 1); }
+
+void fatal(std::string_view message, int status) {
   if (fatal_throws) {
     console::flush();
-    throw FatalError(std::string(message));
+    throw FatalError(std::string(message), status);
   }
   std::string text(message);
   text += '\n';
   console::write(text);
   console::flush();
-  std::exit(1);
+  std::exit(status);
 }
 
 void fatal_index(const char* array_name, long long index, long long capacity) {

@@ -14,7 +14,7 @@ from python_tests import main
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = os.path.join(HERE, "..", "..", "tools")
 PYTHON_TOOLS = ("plot_shock_tube.py", "plot_conservation.py", "animate_shock_tube.py", "export_particles.py",
-                "convergence_study.py", "study_alternatives.py", "scaling_study.py")
+                "convergence_study.py", "study_alternatives.py", "scaling_study.py", "case_suite.py")
 PROGRAMS = []
 
 
