@@ -50,7 +50,7 @@ int sph(std::FILE* in) {
     const int steps_requested = console_in.read_int("the number of time steps");
     time_elapsed(batch_start);
     time_integration<C>(*s, ntotal, steps_requested, dt, current_step, sim_time, *integ, log);
-    output<C>(*s, ntotal, sim_time);
+    save_batch_end<C>(*s, ntotal, current_step, sim_time, log);
     time_print();
     time_elapsed(now);
     print(Line() << "        Elapsed CPU time = " << now - batch_start);

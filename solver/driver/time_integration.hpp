@@ -16,6 +16,7 @@
 #include "solver/driver/param.hpp"
 #include "solver/driver/single_step.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/driver/state_guard.hpp"
 #include "solver/support/console.hpp"
 #include "solver/support/parallel.hpp"
 
@@ -102,6 +103,7 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
 
     single_step<C>(n, dt, ntotal, s, r, integ.step);
 
+    NonFinite bad;  // the first particle whose state is no longer finite
     if (n == 1) {
       // The first step of the run: half a step from the initial values.
       parallel_for(threads, 1, ntotal, [&](int i) {
@@ -113,6 +115,7 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
           s.vx(d, i) = (s.vx(d, i) + (dt * 0.5) * r.dvx(d, i)) + av;
           s.x(d, i) = s.x(d, i) + dt * s.vx(d, i);
         }
+        if (!state_finite(s, i)) bad.note(i);
       });
     } else {
       // A full step from the saved values.
@@ -125,8 +128,10 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
           s.vx(d, i) = (integ.v_min(d, i) + dt * r.dvx(d, i)) + av;
           s.x(d, i) = s.x(d, i) + dt * s.vx(d, i);
         }
+        if (!state_finite(s, i)) bad.note(i);
       });
     }
+    stop_if_not_finite(bad, s, n);
 
     sim_time = sim_time + dt;
 
@@ -142,7 +147,14 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
       console::flush();  // progress shows while the batch runs
     }
   }
-  // The end of the batch (no second row when its last step had one).
+}
+
+// The end of a batch: the result files of the state, then the conservation log's row of it (none
+// when the batch's last step had one), so that the log never runs ahead of the saved state.
+template <Config C>
+void save_batch_end(const ParticleState<C.dim>& s, int ntotal, int current_step, double sim_time,
+                    ConservationLog& log) {
+  output<C>(s, ntotal, sim_time);
   log_conservation<C>(log, s, ntotal, current_step, sim_time);
 }
 
