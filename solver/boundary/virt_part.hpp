@@ -75,7 +75,9 @@ int load_virtual_rows(int ntotal, ParticleState<C.dim>& s) {
           ": the number of virtual particles " + std::to_string(count) + " is negative");
   }
   if (count > 0) require_boundary_slot(s.x, ntotal, static_cast<long long>(ntotal) + count);
-  for (int j = 1; j <= count; ++j) read_particle_lines(xv, state, other, "a slot number", s, ntotal + j);
+  for (int j = 1; j <= count; ++j) {
+    read_particle_lines(xv, state, other, "a slot number", s, ntotal + j, ParticleRules::boundary_row);
+  }
   return count;
 }
 
