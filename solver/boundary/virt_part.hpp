@@ -63,6 +63,7 @@ int build_virtual_rows(int ntotal, ParticleState<C.dim>& s) {
 template <Config C>
 int load_virtual_rows(int ntotal, ParticleState<C.dim>& s) {
   const std::string dir = "../data2/";
+  require_whole_set(dir + "xv_vp.txt");
   FreeFormatReader xv(dir + "xv_vp.txt");
   FreeFormatReader state(dir + "state_vp.txt");
   FreeFormatReader other(dir + "other_vp.txt");

@@ -104,6 +104,7 @@ void shock_tube_2d(ParticleState<C.dim>& s, int& ntotal) {
 template <Config C>
 void load_particles(ParticleState<C.dim>& s, int& ntotal) {
   const std::string dir = "../data2/";
+  require_whole_set(dir + "f_xv.txt");
   FreeFormatReader xv(dir + "f_xv.txt");
   FreeFormatReader state(dir + "f_state.txt");
   FreeFormatReader other(dir + "f_other.txt");

@@ -211,4 +211,14 @@ inline void read_saved_time(FreeFormatReader& xv) {
   if (xv.more_on_line()) xv.next_real("the time of the saved state");
 }
 
+// Stops the program when the triple whose first file is at `xv_path` is a set whose save was
+// interrupted and not put right (file_write.hpp): its files may not belong together.
+inline void require_whole_set(const std::string& xv_path) {
+  if (!interrupted_set(xv_path)) return;
+  fatal(" >>> ERROR <<< : file " + xv_path + " belongs to a set of files whose save was interrupted (its intent file " +
+        intent_file_name(xv_path.substr(xv_path.find_last_of('/') + 1)) +
+        " is there): the files may not belong together; the next start of tessola in its directory finishes the "
+        "save or puts the old files back");
+}
+
 }  // namespace tessola

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <vector>
 
+#include "solver/driver/data_directory.hpp"
 #include "solver/driver/input.hpp"
 #include "solver/driver/output.hpp"
 #include "solver/driver/param.hpp"
@@ -33,6 +35,8 @@ int sph(std::FILE* in) {
   auto s = std::make_unique<ParticleState<C.dim>>(C.particle_capacity());
   auto integ = std::make_unique<Integrator<C.dim>>(C.particle_capacity(), C.pair_capacity(), threads_of(C.threads));
   int ntotal = 0;
+  const std::vector<DirectoryLock> locks = lock_run_directories<C>();
+  recover_run_directories<C>();
   input<C>(*s, ntotal);
   check_time_step<C>(*s, ntotal, dt);
   ConservationLog log = make_conservation_log<C>();
