@@ -109,7 +109,21 @@ void BM_SmoothingLength(benchmark::State& state) {
   }
 }
 
+// The guard on the state after each step (state_guard.hpp) on its own: the check of every real
+// particle that the integrator's particle loop makes, the loop itself left out.
+void BM_StateGuard(benchmark::State& state) {
+  Tube& t = tube();
+  for (auto _ : state) {
+    NonFinite bad;
+    for (int i = 1; i <= t.ntotal; ++i) {
+      if (!state_finite(*t.s, i)) bad.note(i);
+    }
+    benchmark::DoNotOptimize(bad.found());
+  }
+}
+
 BENCHMARK(BM_SingleStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StateGuard)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GhostsAndFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoundaryFiles)->ArgName("to_disk")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond);

@@ -10,16 +10,18 @@
 //   token of each line that has one; line 3 a 32-bit integer, the others reals rounded once to
 //   single precision) or throws ProgramError exactly when that reading finds no value, a line
 //   or a token that is too long, a token that is not a number of the kind or is out of range,
-//   or a value that describes no gas (a density not above zero, a negative pressure, gamma not
-//   above 1, a negative output time or -0, a pressure scale of zero), naming the line. A value
-//   that describes no gas is never returned.
-// - run_bralin returns 0, 1 (bad or missing input, or no finite star state), 2 (vacuum) or 3
-//   (the iteration diverged) as the plain reading, the vacuum condition and the silent
-//   iteration say. Result files exist only after status 0 or 3, and then whole: the profile
-//   one line of five fields per point, the summary five and three fields. After any other
-//   status the directory is exactly as before (no new file, no temporary left, the old summary
-//   unchanged).
+//   a number of points above max_points, or a value that describes no gas (a density or a
+//   pressure not above zero, gamma not above 1, a negative output time or -0, a pressure scale
+//   of zero), naming the line. A value that describes no gas is never returned.
+// - run_bralin returns 0, 1 (bad or missing input, no finite star state, or a result value that
+//   a 14-character field of six decimals cannot hold), 2 (vacuum) or 3 (the iteration diverged)
+//   as the plain reading, the vacuum condition, the silent iteration and the values sampled from
+//   it say. Result files exist only after status 0 or 3, and then whole: the profile one line of
+//   five fields per point, the summary five and three fields, no field of asterisks. After any
+//   other status the directory is exactly as before (no new file, no temporary left, the old
+//   summary unchanged).
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -78,7 +80,7 @@ bool describes_gas(int n, float v) {
       return v > 0.0f;
     case 7:  // pressures (-0 is zero)
     case 10:
-      return v >= 0.0f;
+      return v > 0.0f;
     case 11:  // pressure scale
       return v != 0.0f;
     default:
@@ -118,7 +120,7 @@ void plain_input(const std::string& text, const std::string& shown, PlainCase& p
     if (token.size() > riemann::max_token_length) return;
     if (n == 2) {
       const auto v = fuzz::ref_int(token);
-      if (v.kind != Kind::number) return;
+      if (v.kind != Kind::number || v.value > riemann::max_points) return;
       p.values.cells = v.value;
     } else {
       const auto v = fuzz::ref_real_single(token);
@@ -154,10 +156,34 @@ void check_same_input(const riemann::CaseInput& got, const riemann::CaseInput& w
   }
 }
 
-// A field of a result file: 14 asterisks, or a right-aligned number with six decimals.
+// Whether a value has a fixed-point text of six decimals in 14 characters.
+bool fits_field(float v) {
+  char text[64];
+  return std::isfinite(v) && std::snprintf(text, sizeof text, "%.6f", static_cast<double>(v)) <= 14;
+}
+
+// Whether every value of the profile and of the summary of a solved case fits its field: the
+// profile sampled as the program samples it, point by point.
+bool results_fit(const riemann::CaseInput& in, const riemann::Problem& problem, const riemann::StarState& star) {
+  const float dx = in.domain_length / static_cast<float>(in.cells);
+  for (int i = 1; i <= in.cells; ++i) {
+    const float x = (static_cast<float>(i) - 0.5f) * dx;
+    const riemann::Primitive w = riemann::sample_state(problem, star.p, star.u, (x - in.diaphragm) / in.output_time);
+    for (float v : {x, w.rho, w.u, w.p / in.pressure_scale, w.p / (w.rho * problem.g.g8) / in.pressure_scale}) {
+      if (!fits_field(v)) return false;
+    }
+  }
+  const riemann::SideSummary s = riemann::side_summary(problem, star.p, star.u);
+  for (float v : {star.p, star.u, s.rho_star_left, s.rho_star_right, s.left_head, s.left_tail, s.right_tail,
+                  s.right_head}) {
+    if (!fits_field(v)) return false;
+  }
+  return true;
+}
+
+// A field of a result file: a right-aligned number with six decimals.
 bool whole_field(std::string_view field) {
   if (field.size() != 14) return false;
-  if (field == std::string(14, '*')) return true;
   std::size_t k = field.find_first_not_of(' ');
   if (k == std::string_view::npos) return false;
   if (field[k] == '-') ++k;
@@ -253,7 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       expected_status = riemann::exit_vacuum;
     } else {
       const riemann::StarState star = riemann::solve_star_state(problem);
-      if (!std::isfinite(star.p) || !std::isfinite(star.u)) {
+      if (!std::isfinite(star.p) || !std::isfinite(star.u) || !results_fit(plain.values, problem, star)) {
         expected_status = riemann::exit_failed;
       } else {
         expected_status = star.converged ? riemann::exit_done : riemann::exit_diverged;

@@ -315,6 +315,14 @@ class RefRecords {
   // Number of the line read last (1 for the first).
   std::size_t line() const { return line_; }
 
+  // Whether the line of the record holds another value.
+  bool more_on_line() {
+    if (!have_line_) return false;
+    const std::string& line = lines_[line_ - 1].text;
+    while (pos_ < line.size() && free_separator(line[pos_])) ++pos_;
+    return pos_ < line.size();
+  }
+
  private:
   struct Line {
     std::string text;
@@ -370,6 +378,10 @@ class RefTriple {
   std::string place(int f) const {
     const std::string name = "../data2/" + std::string(names_[f]);
     if (f >= present_) return "cannot open file " + name;
+    if (refused_) {
+      return "file " + name + ", line " + std::to_string(files_[f].line()) + ", column " + std::to_string(last_.column) +
+             ": the ";
+    }
     return stop_place("file " + name, last_, files_[f].line());
   }
 
@@ -379,18 +391,27 @@ class RefTriple {
            ": the number of";
   }
 
-  // The count record at the head of the position file.
-  bool count(int& out) {
+  // The count record at the head of the position file. With `saved_time` (a saved state) the
+  // value after the count is passed over, and a third value, when the line holds one, must be a
+  // finite number.
+  bool count(int& out, bool saved_time = false) {
     files_[0].begin();
-    const bool ok = next_int(0, out);
+    bool ok = next_int(0, out);
+    if (ok && saved_time && files_[0].more_on_line()) {
+      last_ = files_[0].next();
+      ok = last_.outcome == RefRecords::Outcome::value;
+      double time = 0;
+      if (ok && files_[0].more_on_line()) ok = next_real(0, time);
+    }
     files_[0].end();
     return ok;
   }
 
   // The next line of each file for one particle: position and velocity (2 dim values), mass,
   // density, pressure, energy, then the smoothing length into v, the type into type. On false,
-  // `failed` is the file where the reading stopped.
-  bool particle(int dim, double* v, int& type, int& failed) {
+  // `failed` is the file where the reading stopped. A real particle (`real`) has a positive mass,
+  // density and smoothing length and an internal energy that is not negative.
+  bool particle(int dim, double* v, int& type, int& failed, bool real = false) {
     int number = 0;
     files_[0].begin(true);
     if (!next_int(0, number)) return (failed = 0, false);
@@ -402,10 +423,13 @@ class RefTriple {
     if (!next_int(1, number)) return (failed = 1, false);
     for (int k = 0; k < 4; ++k) {
       if (!next_real(1, v[2 * dim + k])) return (failed = 1, false);
+      const double x = v[2 * dim + k];
+      if (real && ((k < 2 && !(x > 0)) || (k == 3 && x < 0))) return (refused_ = true, failed = 1, false);
     }
     files_[1].end();
     files_[2].begin(true);
     if (!next_int(2, number) || !next_int(2, type) || !next_real(2, v[2 * dim + 4])) return (failed = 2, false);
+    if (real && !(v[2 * dim + 4] > 0)) return (refused_ = true, failed = 2, false);
     files_[2].end();
     return true;
   }
@@ -431,6 +455,7 @@ class RefTriple {
   int present_;
   const char* const (&names_)[3];
   RefRecords::Next last_{RefRecords::Outcome::value, {}, 0};
+  bool refused_ = false;  // the value just taken breaks the rules of a real particle
 };
 
 }  // namespace fuzz

@@ -4,14 +4,15 @@
 // a file whose piece is missing does not exist. Each input is loaded into a one-dimensional and
 // a two-dimensional state of capacity 64, so that the capacity check is within reach.
 //
-// Invariant: a load either succeeds with 0 <= ntotal <= maxn, every value of particles
+// Invariant: a load either succeeds with 1 <= ntotal <= maxn, every value of particles
 // 1..ntotal equal to the value of its token in a plain reading of the files and every slot
 // above ntotal untouched; or it stops with FatalError exactly when that reading meets a missing
-// file, a count outside 0..maxn, a token that is not a number of the kind or not finite, a
-// particle's line that ends before its last value (never read onward), a line without its line
-// end, a line or value beyond the caps, or the end of a file, with a message that names the
-// file, the line and, for a value, its column. A store past the arrays' capacity is a heap
-// overflow.
+// file, a count outside 1..maxn, a time on the count line (its third value) that is not a finite
+// number, a token that is not a number of the kind or not finite, a mass, density or smoothing
+// length that is not positive or a negative internal energy, a particle's line that ends before
+// its last value (never read onward), a line without its line end, a line or value beyond the
+// caps, or the end of a file, with a message that names the file, the line and, for a value, its
+// column. A store past the arrays' capacity is a heap overflow.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -67,13 +68,13 @@ Expected<Dim> reference_load(const std::vector<std::string>& texts) {
   };
   if (files.missing() >= 0) return fail(files.missing());
   int count = 0;
-  if (!files.count(count)) return fail(0);
-  if (count < 0 || count > capacity) return fail(0, files.count_place());
+  if (!files.count(count, true)) return fail(0);
+  if (count < 1 || count > capacity) return fail(0, files.count_place());
   e.ntotal = count;
   for (int i = 1; i <= count; ++i) {
     std::array<double, 2 * Dim + 5> v{};
     int type = 0, failed = 0;
-    if (!files.particle(Dim, v.data(), type, failed)) return fail(failed);
+    if (!files.particle(Dim, v.data(), type, failed, true)) return fail(failed);
     e.particles.push_back(v);
     e.itype.push_back(type);
   }
@@ -113,7 +114,7 @@ void load_and_check(const std::vector<std::string>& texts) {
   }
   FUZZ_CHECK(expected.ok, "dim " << Dim << ": the load succeeded with ntotal " << ntotal
                                  << ", a plain reading stops in file " << expected.failing_file);
-  FUZZ_CHECK(ntotal >= 0 && ntotal <= capacity, "ntotal " << ntotal);
+  FUZZ_CHECK(ntotal >= 1 && ntotal <= capacity, "ntotal " << ntotal);
   FUZZ_CHECK(ntotal == expected.ntotal, "ntotal " << ntotal << ", expected " << expected.ntotal);
   for (int i = 1; i <= capacity; ++i) {
     double got[2 * Dim + 5];

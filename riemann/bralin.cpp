@@ -1,4 +1,4 @@
 // bralin: the exact solution of a shock-tube case (see program.hpp).
 #include "riemann/program.hpp"
 
-int main() { return riemann::bralin_main(); }
+int main(int argc, char** argv) { return riemann::bralin_main(argc, argv); }

@@ -1,5 +1,9 @@
 #include "riemann/case_files.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -25,13 +29,63 @@ std::string shown_token(std::string_view token) {
   return s;
 }
 
+// ---- The refusals -------------------------------------------------------------------------------
+//
+// Every message of a fault in the selector or the input file, in one place. `shown` is the name
+// of the file, `line` the number of its line (from 1), `what` the description of a value
+// ("p_left (left pressure, value 8 of 12)") and `token` the text found (shown_token).
+
+std::string cannot_open(const std::string& shown, int error) {
+  return "Cannot open file " + shown + ": " + std::strerror(error);
+}
+std::string cannot_read(const std::string& shown, int error) {
+  return "Cannot read file " + shown + ": " + std::strerror(error);
+}
+std::string not_a_regular_file(const std::string& shown, const char* kind) {
+  return "Cannot read file " + shown + ": it is not a regular file (" + kind + ")";
+}
+std::string line_too_long(const std::string& shown, long line) {
+  return "File " + shown + ", line " + std::to_string(line) + ": the line is longer than " +
+         std::to_string(max_line_length) + " characters";
+}
+std::string no_case_code(const std::string& shown) { return "File " + shown + ", line 1: no case code (the file is empty)"; }
+std::string code_not_a_file_name(const std::string& shown, const std::string& code, const std::string& fault) {
+  return "File " + shown + ", line 1: the case code \"" + shown_token(code) + "\" cannot be part of a file name: " + fault;
+}
+std::string value_missing(const std::string& shown, long lines_read, const std::string& what) {
+  if (lines_read == 0) return "File " + shown + " is empty: " + what + " is missing";
+  return "File " + shown + " ends after line " + std::to_string(lines_read) + ": " + what + " is missing";
+}
+// A fault of the value on a line: "File <shown>, line <line>: <what> <fault>, found "<token>"".
+std::string value_fault(const std::string& shown, long line, const std::string& what, const std::string& fault,
+                        std::string_view token) {
+  return "File " + shown + ", line " + std::to_string(line) + ": " + what + " " + fault + ", found \"" +
+         shown_token(token) + "\"";
+}
+// The faults of value_fault.
+std::string longer_than_a_value() { return "is longer than " + std::to_string(max_token_length) + " characters"; }
+const char* const outside_integer_range = "is outside the 32-bit integer range";
+const char* const not_an_integer = "must be an integer";
+const char* const outside_float_range = "is outside the single-precision range";
+const char* const not_a_number = "must be a number";
+const char* const not_positive = "must be positive";
+const char* const negative = "must not be negative";
+const char* const not_above_one = "must be greater than 1";
+const char* const zero = "must not be zero";
+std::string above_max_points() { return "must be at most " + std::to_string(max_points); }
+
+// ---- Reading ----------------------------------------------------------------------------------
+
 // Reads a text file line by line.
 class LineFile {
  public:
   LineFile(const std::string& path, const std::string& shown) : shown_(shown) {
-    file_ = std::fopen(path.c_str(), "r");
+    const int fd = open_regular_file(path, shown);
+    file_ = ::fdopen(fd, "r");
     if (file_ == nullptr) {
-      throw ProgramError("Cannot open file " + shown_ + ": " + std::strerror(errno));
+      const int error = errno;
+      ::close(fd);
+      throw ProgramError(cannot_open(shown_, error));
     }
   }
   ~LineFile() { std::fclose(file_); }
@@ -47,15 +101,13 @@ class LineFile {
       any = true;
       if (c == '\n') break;
       // One character more than a line may hold: the CR of a CR LF line end.
-      if (line.size() > max_line_length) too_long();
+      if (line.size() > max_line_length) throw ProgramError(line_too_long(shown_, number_ + 1));
       line += static_cast<char>(c);
     }
-    if (std::ferror(file_)) {
-      throw ProgramError("Cannot read file " + shown_ + ": " + std::strerror(errno));
-    }
+    if (std::ferror(file_)) throw ProgramError(cannot_read(shown_, errno));
     if (!any) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > max_line_length) too_long();
+    if (line.size() > max_line_length) throw ProgramError(line_too_long(shown_, number_ + 1));
     ++number_;
     return true;
   }
@@ -63,18 +115,13 @@ class LineFile {
   long number() const { return number_; }
 
  private:
-  [[noreturn]] void too_long() const {
-    throw ProgramError("File " + shown_ + ", line " + std::to_string(number_ + 1) + ": the line is longer than " +
-                       std::to_string(max_line_length) + " characters");
-  }
-
   std::string shown_;
   std::FILE* file_ = nullptr;
   long number_ = 0;
 };
 
 // What a value must be besides a number of its kind.
-enum class Bound { none, positive, not_negative, no_sign, above_one, not_zero };
+enum class Bound { none, positive, no_sign, above_one, not_zero, points };
 
 struct ValueInfo {
   const char* name;
@@ -85,40 +132,67 @@ struct ValueInfo {
 constexpr ValueInfo value_infos[12] = {
     {"domain_length", "length of the domain", Bound::none},
     {"diaphragm", "position of the diaphragm", Bound::none},
-    {"cells", "number of points", Bound::none},
+    {"cells", "number of points", Bound::points},
     {"gamma", "ratio of specific heats", Bound::above_one},
     {"output_time", "output time", Bound::no_sign},
     {"rho_left", "left density", Bound::positive},
     {"u_left", "left velocity", Bound::none},
-    {"p_left", "left pressure", Bound::not_negative},
+    {"p_left", "left pressure", Bound::positive},
     {"rho_right", "right density", Bound::positive},
     {"u_right", "right velocity", Bound::none},
-    {"p_right", "right pressure", Bound::not_negative},
+    {"p_right", "right pressure", Bound::positive},
     {"pressure_scale", "divisor of the printed pressures and energies", Bound::not_zero},
 };
 
-// The fault of a value outside its bound, or nullptr. A pressure of -0 equals zero and passes;
-// a time of -0 does not: the sign of the time decides on which side of the diaphragm each state
-// is sampled.
-const char* bound_fault(Bound bound, float v) {
+// The fault of a value outside its bound, or empty. A pressure of -0 equals zero and is refused
+// as zero is; a time of -0 is refused too: the sign of the time decides on which side of the
+// diaphragm each state is sampled.
+std::string bound_fault(Bound bound, float v) {
   switch (bound) {
     case Bound::none:
-      return nullptr;
+    case Bound::points:
+      return {};
     case Bound::positive:
-      return v > 0.0f ? nullptr : "must be positive";
-    case Bound::not_negative:
-      return v < 0.0f ? "must not be negative" : nullptr;
+      return v > 0.0f ? std::string() : not_positive;
     case Bound::no_sign:
-      return std::signbit(v) ? "must not be negative" : nullptr;
+      return std::signbit(v) ? negative : std::string();
     case Bound::above_one:
-      return v > 1.0f ? nullptr : "must be greater than 1";
+      return v > 1.0f ? std::string() : not_above_one;
     case Bound::not_zero:
-      return v == 0.0f ? "must not be zero" : nullptr;
+      return v == 0.0f ? zero : std::string();
   }
-  return nullptr;
+  return {};
+}
+
+// The kind of a file that is not a regular one, for the message.
+const char* file_kind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a plain file";
 }
 
 }  // namespace
+
+int open_regular_file(const std::string& path, const std::string& shown) {
+  // Opened without waiting: opening a FIFO would otherwise wait for a writer forever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw ProgramError(cannot_open(shown, errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    throw ProgramError(cannot_read(shown, error));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    if (S_ISDIR(info.st_mode)) throw ProgramError(cannot_read(shown, EISDIR));
+    throw ProgramError(not_a_regular_file(shown, file_kind(info.st_mode)));
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
 
 bool parse_integer(std::string_view token, int& value, bool& out_of_range) {
   out_of_range = false;
@@ -197,23 +271,16 @@ bool parse_real(std::string_view token, float& value, bool& out_of_range) {
 std::string read_case_code(const std::string& path, const std::string& shown) {
   LineFile file(path, shown);
   std::string line;
-  if (!file.next(line)) {
-    throw ProgramError("File " + shown + ", line 1: no case code (the file is empty)");
-  }
+  if (!file.next(line)) throw ProgramError(no_case_code(shown));
   std::string code = line.substr(0, 2);
   code.resize(2, ' ');
   for (std::size_t k = 0; k < code.size(); ++k) {
     const unsigned char c = static_cast<unsigned char>(code[k]);
-    std::string fault;
-    if (c == '/') {
-      fault = "it holds '/'";
-    } else if (is_control(c)) {
-      fault = "it holds a control character (code " + std::to_string(static_cast<int>(c)) + ")";
-    } else {
-      continue;
+    if (c == '/') throw ProgramError(code_not_a_file_name(shown, code, "it holds '/'"));
+    if (is_control(c)) {
+      throw ProgramError(code_not_a_file_name(
+          shown, code, "it holds a control character (code " + std::to_string(static_cast<int>(c)) + ")"));
     }
-    throw ProgramError("File " + shown + ", line 1: the case code \"" + shown_token(code) +
-                     "\" cannot be part of a file name: " + fault);
   }
   return code;
 }
@@ -235,11 +302,7 @@ CaseInput read_case_input(const std::string& path, const std::string& shown) {
     // Each value starts on a new line; lines without a value are passed over.
     std::string_view token;
     for (;;) {
-      if (!file.next(line)) {
-        if (file.number() == 0) throw ProgramError("File " + shown + " is empty: " + described + " is missing");
-        throw ProgramError("File " + shown + " ends after line " + std::to_string(file.number()) + ": " +
-                         described + " is missing");
-      }
+      if (!file.next(line)) throw ProgramError(value_missing(shown, file.number(), described));
       std::size_t start = 0;
       while (start < line.size() && is_separator(line[start])) ++start;
       if (start == line.size()) continue;
@@ -249,23 +312,19 @@ CaseInput read_case_input(const std::string& path, const std::string& shown) {
       break;
     }
 
-    const std::string where = "File " + shown + ", line " + std::to_string(file.number()) + ": ";
-    const std::string found = ", found \"" + shown_token(token) + "\"";
-    if (token.size() > max_token_length) {
-      throw ProgramError(where + described + " is longer than " + std::to_string(max_token_length) +
-                         " characters" + found);
-    }
+    const auto refuse = [&](const std::string& fault) {
+      throw ProgramError(value_fault(shown, file.number(), described, fault, token));
+    };
+    if (token.size() > max_token_length) refuse(longer_than_a_value());
     bool out_of_range = false;
     if (n == 2) {
-      if (parse_integer(token, cells, out_of_range)) continue;
-      if (out_of_range) throw ProgramError(where + described + " is outside the 32-bit integer range" + found);
-      throw ProgramError(where + described + " must be an integer" + found);
+      if (!parse_integer(token, cells, out_of_range)) refuse(out_of_range ? outside_integer_range : not_an_integer);
+      if (cells > max_points) refuse(above_max_points());
+      continue;
     }
-    if (!parse_real(token, reals[n], out_of_range)) {
-      if (out_of_range) throw ProgramError(where + described + " is outside the single-precision range" + found);
-      throw ProgramError(where + described + " must be a number" + found);
-    }
-    if (const char* fault = bound_fault(info.bound, reals[n])) throw ProgramError(where + described + " " + fault + found);
+    if (!parse_real(token, reals[n], out_of_range)) refuse(out_of_range ? outside_float_range : not_a_number);
+    const std::string fault = bound_fault(info.bound, reals[n]);
+    if (!fault.empty()) refuse(fault);
   }
 
   CaseInput input{};

@@ -13,18 +13,25 @@
 // Words such as NaN or Infinity are no numbers, and a value beyond single precision is refused,
 // so every value read is finite.
 //
-// Values that cannot describe a gas are refused where they are read: a density that is not
-// positive, a negative pressure, gamma not above 1, a pressure scale of zero, and a negative
-// output time (a negative zero included: it would turn the profile around the diaphragm). Any
-// other domain length, diaphragm position and point count is taken as written.
+// Values that cannot describe a gas are refused where they are read: a density or a pressure that
+// is not positive (no state of the gas has a pressure of zero: its sound speed would be zero and
+// the pressure functions of the iteration divide by it), gamma not above 1, a pressure scale of
+// zero, and a negative output time (a negative zero included: it would turn the profile around
+// the diaphragm). A number of points above max_points is refused: the profile is held in memory
+// whole before it is written (about 80 bytes a point). Any other domain length, diaphragm
+// position and point count is taken as written (below 1 point: an empty profile).
 //
 // A line longer than max_line_length characters (its line end, LF or CR LF, not counted) or a
 // value longer than max_token_length characters is refused: no file of this kind holds such a
 // line, and a file without line ends (a device, say) must not fill the memory. Lines after the
 // twelfth value are not read.
 //
+// Only regular files are read: a FIFO, a device or a directory in place of a file is refused
+// before anything is read from it (a FIFO would otherwise keep the program waiting).
+//
 // Every fault is reported by a ProgramError whose message names the file and the line; a file
-// that cannot be read gives "Cannot read file <name>: <reason>".
+// that cannot be read gives "Cannot read file <name>: <reason>". The texts of all these messages
+// are kept together at the top of case_files.cpp.
 #pragma once
 
 #include <cstddef>
@@ -53,6 +60,8 @@ struct CaseInput {
 inline constexpr const char* selector_file_name = "pr.txt";
 
 inline constexpr std::size_t max_line_length = 65536;
+// The most points of a profile.
+inline constexpr int max_points = 1000000;
 inline constexpr std::size_t max_token_length = 1024;
 
 // Reads the case code (always two characters) from the selector file at `path`; `shown` is
@@ -64,6 +73,10 @@ std::string case_file_name(const std::string& code, std::string_view extension);
 
 // Reads the twelve values of the input file at `path`; `shown` is the name used in messages.
 CaseInput read_case_input(const std::string& path, const std::string& shown);
+
+// Opens a regular file for reading and returns its descriptor; `shown` names it in messages.
+// A file that cannot be opened, or that is not a regular file, throws ProgramError.
+int open_regular_file(const std::string& path, const std::string& shown);
 
 // Parsers of one token: true when the whole token is a number of the kind. A token that is a
 // number but out of range gives false with out_of_range set.

@@ -97,17 +97,12 @@ constexpr float pressure_floor = 1.0e-6f;
 const char* const iteration_rule = "----------------------------------------\n";  // 40 hyphens
 const char* const star_rule = "---------------------------------------\n";        // 39 hyphens
 
-StarState iterate(const Problem& problem, float pressure_scale, std::ostream* console) {
+}  // namespace
+
+StarState solve_star_state(const Problem& problem) {
   const GasConstants& g = problem.g;
   const Side& l = problem.left;
   const Side& r = problem.right;
-
-  std::string text;
-  if (console != nullptr) {
-    text += iteration_rule;
-    text += "   Iteration number      Change  \n";
-    text += iteration_rule;
-  }
 
   float p_old = guess_star_pressure(problem);
   const float du = r.u - l.u;
@@ -122,15 +117,7 @@ StarState iterate(const Problem& problem, float pressure_scale, std::ostream* co
     p = p_old - (wl.f + wr.f + du) / (wl.df + wr.df);
     const float change = 2.0f * std::abs((p - p_old) / (p + p_old));
     star.iterations = k;
-    if (console != nullptr) {
-      text.append(5, ' ');
-      std::string number = std::to_string(k);
-      if (number.size() < 5) text.append(5 - number.size(), ' ');
-      text += number;
-      text.append(15, ' ');
-      append_fixed(text, change, 12, 7);
-      text += '\n';
-    }
+    star.changes[k - 1] = change;
     if (change <= star_tolerance) {
       star.converged = true;
       break;
@@ -142,30 +129,41 @@ StarState iterate(const Problem& problem, float pressure_scale, std::ostream* co
   star.p = p;
   // From the wave functions at the pressure before the last update.
   star.u = 0.5f * (l.u + r.u + wr.f - wl.f);
-
-  if (console != nullptr) {
-    if (!star.converged) text += "Divergence in Newton-Raphson iteration\n";
-    text += star_rule;
-    text += "   Pressure        Velocity\n";
-    text += star_rule;
-    append_fixed(text, star.p / pressure_scale, 14, 6);
-    text.append(5, ' ');
-    append_fixed(text, star.u, 14, 6);
-    text.append(5, ' ');
-    text += '\n';
-    text += star_rule;
-    *console << text;
-  }
   return star;
 }
 
-}  // namespace
-
-StarState solve_star_state(const Problem& problem, float pressure_scale, std::ostream& console) {
-  return iterate(problem, pressure_scale, &console);
+void print_star_record(const StarState& star, float pressure_scale, std::ostream& console) {
+  std::string text;
+  text += iteration_rule;
+  text += "   Iteration number      Change  \n";
+  text += iteration_rule;
+  for (int k = 1; k <= star.iterations; ++k) {
+    text.append(5, ' ');
+    const std::string number = std::to_string(k);
+    if (number.size() < 5) text.append(5 - number.size(), ' ');
+    text += number;
+    text.append(15, ' ');
+    append_fixed(text, star.changes[k - 1], 12, 7);
+    text += '\n';
+  }
+  if (!star.converged) text += "Divergence in Newton-Raphson iteration\n";
+  text += star_rule;
+  text += "   Pressure        Velocity\n";
+  text += star_rule;
+  append_fixed(text, star.p / pressure_scale, 14, 6);
+  text.append(5, ' ');
+  append_fixed(text, star.u, 14, 6);
+  text.append(5, ' ');
+  text += '\n';
+  text += star_rule;
+  console << text;
 }
 
-StarState solve_star_state(const Problem& problem) { return iterate(problem, 1.0f, nullptr); }
+StarState solve_star_state(const Problem& problem, float pressure_scale, std::ostream& console) {
+  const StarState star = solve_star_state(problem);
+  print_star_record(star, pressure_scale, console);
+  return star;
+}
 
 Primitive sample_state(const Problem& problem, float p_star, float u_star, float s) {
   const GasConstants& g = problem.g;

@@ -86,16 +86,21 @@ inline constexpr int max_star_iterations = 20;
 struct StarState {
   float p;          // star pressure
   float u;          // star velocity
-  int iterations;   // lines of the iteration table
+  int iterations;   // iterations made, the lines of the iteration table
   bool converged;   // false after max_star_iterations without reaching the tolerance
+  // The history: the relative change 2 |p - p_old| / (p + p_old) of iterations 1 ... iterations.
+  float changes[max_star_iterations];
 };
 
-// Newton-Raphson iteration for the star state. This form writes the console record: the
-// iteration table, "Divergence in Newton-Raphson iteration" when it does not converge, and the
-// star values (the pressure divided by pressure_scale).
-StarState solve_star_state(const Problem& problem, float pressure_scale, std::ostream& console);
-// The same iteration without any console output.
+// Newton-Raphson iteration for the star state, with its history; prints nothing.
 StarState solve_star_state(const Problem& problem);
+// The same iteration, then its console record (print_star_record).
+StarState solve_star_state(const Problem& problem, float pressure_scale, std::ostream& console);
+
+// The console record of an iteration: the iteration table (one line per change), "Divergence in
+// Newton-Raphson iteration" when it did not converge, and the star values (the pressure divided
+// by pressure_scale).
+void print_star_record(const StarState& star, float pressure_scale, std::ostream& console);
 
 // The solution at the speed s = (x - diaphragm) / t. Ties: a point exactly on the contact
 // belongs to the left star state, exactly on a left head or left shock to the left state,

@@ -5,7 +5,7 @@
 
 namespace riemann {
 
-void append_fixed(std::string& out, float value, int width, int decimals) {
+bool append_fixed(std::string& out, float value, int width, int decimals) {
   // The longest float in fixed notation has 39 integer digits; with a sign, the point and the
   // decimals it fits the buffer for any sensible number of decimals.
   char buffer[128];
@@ -17,11 +17,12 @@ void append_fixed(std::string& out, float value, int width, int decimals) {
       if (length <= width) {
         out.append(static_cast<std::size_t>(width - length), ' ');
         out.append(buffer, static_cast<std::size_t>(length));
-        return;
+        return true;
       }
     }
   }
   out.append(static_cast<std::size_t>(width), '*');
+  return false;
 }
 
 std::string fixed_field(float value, int width, int decimals) {
@@ -30,12 +31,14 @@ std::string fixed_field(float value, int width, int decimals) {
   return text;
 }
 
-void append_result_values(std::string& out, const float* values, int count) {
+int append_result_values(std::string& out, const float* values, int count) {
+  int unfit = -1;
   for (int k = 0; k < count; ++k) {
-    append_fixed(out, values[k], result_field_width, result_field_decimals);
+    if (!append_fixed(out, values[k], result_field_width, result_field_decimals) && unfit < 0) unfit = k;
     out += "  ";
     if ((k + 1) % result_values_per_line == 0 || k + 1 == count) out += '\n';
   }
+  return unfit;
 }
 
 }  // namespace riemann

@@ -11,8 +11,8 @@
 
 namespace riemann {
 
-// Appends exactly `width` characters (width at most 64).
-void append_fixed(std::string& out, float value, int width, int decimals);
+// Appends exactly `width` characters (width at most 64); false when they are asterisks.
+bool append_fixed(std::string& out, float value, int width, int decimals);
 std::string fixed_field(float value, int width, int decimals);
 
 // The field of the result files: 14 characters, six decimals.
@@ -22,7 +22,8 @@ inline constexpr int result_field_decimals = 6;
 inline constexpr int result_values_per_line = 5;
 
 // Appends values to result-file text: each value in the 14-character field followed by two
-// blanks, a line end after every fifth value and after the last one.
-void append_result_values(std::string& out, const float* values, int count);
+// blanks, a line end after every fifth value and after the last one. Returns the position (from
+// 0) of the first value written as asterisks, or -1 when every value fits its field.
+int append_result_values(std::string& out, const float* values, int count);
 
 }  // namespace riemann

@@ -11,6 +11,8 @@
 #include <new>
 #include <ostream>
 
+#include "riemann/case_lock.hpp"
+#include "riemann/command_line.hpp"
 #include "riemann/fixed_field.hpp"
 #include "riemann/whole_file.hpp"
 
@@ -37,6 +39,37 @@ std::string in_directory(const std::string& directory, const std::string& name) 
   return directory + "/" + name;
 }
 
+// The values of a profile line and of the wave summary, in file order, as messages name them.
+constexpr const char* profile_values[5] = {"the position", "the density", "the velocity",
+                                           "the pressure / pressure_scale",
+                                           "the specific internal energy / pressure_scale"};
+constexpr const char* summary_values[8] = {"the star pressure p*",
+                                           "the star velocity u*",
+                                           "the density left of the contact",
+                                           "the density right of the contact",
+                                           "the speed of the left wave's head",
+                                           "the speed of the left wave's tail",
+                                           "the speed of the right wave's tail",
+                                           "the speed of the right wave's head"};
+
+// The refusal of results that a file's fields cannot hold: which value, and why.
+std::string unfit_message(const std::string& input_name, const std::string& file_name, const std::string& value) {
+  return "The results of " + input_name + " cannot be written to " + file_name + ": " + value +
+         ", which a field of 14 characters with six decimals cannot hold (from -999999.999999 to 9999999.999999)";
+}
+
+std::string unfit_profile_value(const CaseInput& input, const ResultText& profile) {
+  const int point = profile.unfit / result_values_per_line + 1;
+  const float dx = input.domain_length / static_cast<float>(input.cells);
+  const float x = (static_cast<float>(point) - 0.5f) * dx;
+  return std::string(profile_values[profile.unfit % result_values_per_line]) + " at point " + std::to_string(point) +
+         " (x = " + shown_value(x) + ") is " + shown_value(profile.unfit_value);
+}
+
+std::string unfit_summary_value(const ResultText& summary) {
+  return std::string(summary_values[summary.unfit]) + " is " + shown_value(summary.unfit_value);
+}
+
 }  // namespace
 
 Problem case_problem(const CaseInput& input) {
@@ -44,9 +77,10 @@ Problem case_problem(const CaseInput& input) {
                       {input.rho_right, input.u_right, input.p_right});
 }
 
-std::string profile_text(const CaseInput& input, const Problem& problem, const StarState& star) {
-  std::string text;
-  if (input.cells < 1) return text;
+ResultText profile_text(const CaseInput& input, const Problem& problem, const StarState& star) {
+  ResultText result;
+  std::string& text = result.text;
+  if (input.cells < 1) return result;
   text.reserve(static_cast<std::size_t>(input.cells) *
                (result_values_per_line * (result_field_width + 2) + 1));
   const float dx = input.domain_length / static_cast<float>(input.cells);
@@ -57,18 +91,23 @@ std::string profile_text(const CaseInput& input, const Problem& problem, const S
     const Primitive w = sample_state(problem, star.p, star.u, s);
     const float values[5] = {x, w.rho, w.u, w.p / input.pressure_scale,
                              w.p / (w.rho * g8) / input.pressure_scale};
-    append_result_values(text, values, 5);
+    const int unfit = append_result_values(text, values, 5);
+    if (unfit >= 0 && result.unfit < 0) {
+      result.unfit = (i - 1) * 5 + unfit;
+      result.unfit_value = values[unfit];
+    }
   }
-  return text;
+  return result;
 }
 
-std::string wave_summary_text(const Problem& problem, const StarState& star) {
+ResultText wave_summary_text(const Problem& problem, const StarState& star) {
   const SideSummary sides = side_summary(problem, star.p, star.u);
   const float values[8] = {star.p,          star.u,         sides.rho_star_left, sides.rho_star_right,
                            sides.left_head, sides.left_tail, sides.right_tail,   sides.right_head};
-  std::string text;
-  append_result_values(text, values, 8);
-  return text;
+  ResultText result;
+  result.unfit = append_result_values(result.text, values, 8);
+  if (result.unfit >= 0) result.unfit_value = values[result.unfit];
+  return result;
 }
 
 int run_bralin(const std::string& directory, std::ostream& console) {
@@ -76,6 +115,10 @@ int run_bralin(const std::string& directory, std::ostream& console) {
     const std::string code =
         read_case_code(in_directory(directory, selector_file_name), selector_file_name);
     const std::string input_name = case_file_name(code, ".ini");
+    const std::string profile_name = case_file_name(code, ".out");
+    const std::string summary_name = case_file_name(code, ".res");
+    const CaseLock lock(in_directory(directory, input_name), input_name);
+    recover_file_sets(directory, [&](std::string_view name) { return name == profile_name || name == summary_name; });
     const CaseInput input = read_case_input(in_directory(directory, input_name), input_name);
 
     const Problem problem = case_problem(input);
@@ -90,18 +133,20 @@ int run_bralin(const std::string& directory, std::ostream& console) {
                          ", u* = " + shown_value(star.u) + ")");
     }
 
-    const std::string profile_name = case_file_name(code, ".out");
-    const std::string summary_name = case_file_name(code, ".res");
-    std::string profile;
+    ResultText profile;
     try {
       profile = profile_text(input, problem, star);
     } catch (const std::bad_alloc&) {
       throw ProgramError("Not enough memory for the profile of " + std::to_string(input.cells) +
                          " points (" + input_name + ", cells)");
     }
+    if (profile.unfit >= 0) throw ProgramError(unfit_message(input_name, profile_name, unfit_profile_value(input, profile)));
+    const ResultText summary = wave_summary_text(problem, star);
+    if (summary.unfit >= 0) throw ProgramError(unfit_message(input_name, summary_name, unfit_summary_value(summary)));
+
     WholeFiles files;
-    files.prepare(in_directory(directory, profile_name), profile_name, profile);
-    files.prepare(in_directory(directory, summary_name), summary_name, wave_summary_text(problem, star));
+    files.prepare(in_directory(directory, profile_name), profile_name, profile.text);
+    files.prepare(in_directory(directory, summary_name), summary_name, summary.text);
     files.commit();
     return star.converged ? exit_done : exit_diverged;
   } catch (const ProgramError& e) {
@@ -113,7 +158,23 @@ int run_bralin(const std::string& directory, std::ostream& console) {
   }
 }
 
-int bralin_main() { return close_standard_output(run_bralin(".", std::cout)); }
+int bralin_main(int argc, const char* const* argv) {
+  std::string bad;
+  switch (read_command_line(argc, argv, bad)) {
+    case Request::help:
+      std::cout << help_text();
+      return close_standard_output(exit_done);
+    case Request::version:
+      std::cout << version_text();
+      return close_standard_output(exit_done);
+    case Request::bad:
+      std::cerr << bad_argument_text(bad);
+      return close_standard_output(exit_usage);
+    case Request::run:
+      break;
+  }
+  return close_standard_output(run_bralin(".", std::cout));
+}
 
 int close_standard_output(int status) {
   // The first failure gives the reason; the C library may drop the output of a failed write, so

@@ -78,6 +78,7 @@ int build_virtual_rows(int ntotal, ParticleState<C.dim>& s) {
 template <Config C>
 int load_virtual_rows(int ntotal, ParticleState<C.dim>& s) {
   const std::string dir = "../data2/";
+  require_whole_set(dir + "xv_vp.txt");
   FreeFormatReader xv(dir + "xv_vp.txt");
   FreeFormatReader state(dir + "state_vp.txt");
   FreeFormatReader other(dir + "other_vp.txt");
@@ -90,7 +91,9 @@ int load_virtual_rows(int ntotal, ParticleState<C.dim>& s) {
           ": the number of virtual particles " + std::to_string(count) + " is negative");
   }
   if (count > 0) require_boundary_slot(s.x, ntotal, static_cast<long long>(ntotal) + count);
-  for (int j = 1; j <= count; ++j) read_particle_lines(xv, state, other, "a slot number", s, ntotal + j);
+  for (int j = 1; j <= count; ++j) {
+    read_particle_lines(xv, state, other, "a slot number", s, ntotal + j, ParticleRules::boundary_row);
+  }
   return count;
 }
 

@@ -105,6 +105,7 @@ void shock_tube_2d(ParticleState<C.dim>& s, int& ntotal) {
 template <Config C>
 void load_particles(ParticleState<C.dim>& s, int& ntotal) {
   const std::string dir = "../data2/";
+  require_whole_set(dir + "f_xv.txt");
   FreeFormatReader xv(dir + "f_xv.txt");
   FreeFormatReader state(dir + "f_state.txt");
   FreeFormatReader other(dir + "f_other.txt");
@@ -113,11 +114,12 @@ void load_particles(ParticleState<C.dim>& s, int& ntotal) {
   console::line("      Loading initial particle configuration...   ");
   xv.begin_record();
   const int count = xv.next_int("the number of particles");
+  read_saved_time(xv);
   xv.end_record();
-  if (count < 0 || count > C.particle_capacity()) {
+  if (count < 1 || count > C.particle_capacity()) {
     // The count is the first value of the file, on line 1 unless blank lines precede it.
     fatal(" >>> ERROR <<< : file " + dir + "f_xv.txt, line " + std::to_string(xv.line_number()) +
-          ": the number of particles " + std::to_string(count) + " lies outside 0.." +
+          ": the number of particles " + std::to_string(count) + " lies outside 1.." +
           std::to_string(C.particle_capacity()) + " (the capacity maxn)" +
           (count > 0 ? capacity_lines("too many particles for the arrays", count, "particles in the file", "maxn",
                                       C.particle_capacity())
@@ -127,7 +129,9 @@ void load_particles(ParticleState<C.dim>& s, int& ntotal) {
   print(Line() << "      Total number of particles   " << ntotal);
   console::line(stars50);
 
-  for (int i = 1; i <= ntotal; ++i) read_particle_lines(xv, state, other, "a particle index", s, i);
+  for (int i = 1; i <= ntotal; ++i) {
+    read_particle_lines(xv, state, other, "a particle index", s, i, ParticleRules::real_particle);
+  }
 }
 
 // Writes the generated initial particles to the initial-configuration files and says so.

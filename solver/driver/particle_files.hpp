@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "solver/driver/state.hpp"
+#include "solver/support/fatal.hpp"
 #include "solver/support/file_write.hpp"
 #include "solver/support/free_format.hpp"
 #include "solver/support/number_format.hpp"
@@ -161,14 +162,22 @@ void write_particle_files(const std::string& xv_path, const std::string& state_p
   write_particle_files(xv_path, state_path, other_path, count_line, s, first, last, columns, sync, threads, text);
 }
 
+// Which values a particle read from a file may hold. A real particle (the saved state of a run)
+// is a piece of gas: its mass, density and smoothing length are positive and its internal energy
+// is not negative. The rows of the boundary-particle files keep their own rules: the massless
+// wall rows of a switched-off alternative have no smoothing length.
+enum class ParticleRules { real_particle, boundary_row };
+
 // Reads the next line of each file of a particle triple into slot k: position and velocity,
 // mass, density, pressure and energy, type and smoothing length. Each particle's values lie on
 // one line of each file; a short line stops the program, rather than taking the missing values
 // from the next line and shifting every later particle. The number that begins each line
-// (`label`: an index or a slot number) is read and not used.
+// (`label`: an index or a slot number) is read and not used. Every value is finite; a value
+// outside the rules of its kind stops the program with the file, the line and the column.
 template <int Dim>
 void read_particle_lines(FreeFormatReader& xv, FreeFormatReader& state, FreeFormatReader& other,
-                         std::string_view label, ParticleState<Dim>& s, int k) {
+                         std::string_view label, ParticleState<Dim>& s, int k, ParticleRules rules) {
+  const bool real = rules == ParticleRules::real_particle;
   xv.begin_line();
   xv.next_int(label);
   for (int d = 1; d <= Dim; ++d) s.x(d, k) = xv.next_real("a position");
@@ -178,16 +187,38 @@ void read_particle_lines(FreeFormatReader& xv, FreeFormatReader& state, FreeForm
   state.begin_line();
   state.next_int(label);
   s.mass(k) = state.next_real("a mass");
+  if (real && !(s.mass(k) > 0)) state.refuse_value("the mass of a particle", "must be positive");
   s.rho(k) = state.next_real("a density");
+  if (real && !(s.rho(k) > 0)) state.refuse_value("the density of a particle", "must be positive");
   s.p(k) = state.next_real("a pressure");
   s.u(k) = state.next_real("an internal energy");
+  if (real && s.u(k) < 0) state.refuse_value("the internal energy of a particle", "must not be negative");
   state.end_record();
 
   other.begin_line();
   other.next_int(label);
   s.itype(k) = other.next_int("a particle type");
   s.hsml(k) = other.next_real("a smoothing length");
+  if (real && !(s.hsml(k) > 0)) other.refuse_value("the smoothing length of a particle", "must be positive");
   other.end_record();
+}
+
+// Reads the rest of the count line of a saved state's position file: the value after the count
+// is passed over, and the time after it, when the line holds one, must be a finite number.
+inline void read_saved_time(FreeFormatReader& xv) {
+  if (!xv.more_on_line()) return;
+  xv.skip_value("the number of dimensions");
+  if (xv.more_on_line()) xv.next_real("the time of the saved state");
+}
+
+// Stops the program when the triple whose first file is at `xv_path` is a set whose save was
+// interrupted and not put right (file_write.hpp): its files may not belong together.
+inline void require_whole_set(const std::string& xv_path) {
+  if (!interrupted_set(xv_path)) return;
+  fatal(" >>> ERROR <<< : file " + xv_path + " belongs to a set of files whose save was interrupted (its intent file " +
+        intent_file_name(xv_path.substr(xv_path.find_last_of('/') + 1)) +
+        " is there): the files may not belong together; the next start of tessola in its directory finishes the "
+        "save or puts the old files back");
 }
 
 }  // namespace tessola

@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "solver/driver/case_tube.hpp"
 #include "solver/driver/command_line.hpp"
 #include "solver/driver/config_items.hpp"
+#include "solver/driver/data_directory.hpp"
 #include "solver/driver/input.hpp"
 #include "solver/driver/output.hpp"
 #include "solver/driver/param.hpp"
@@ -99,6 +101,8 @@ int sph(std::FILE* in, const RunOptions& options = {}) {
   auto s = std::make_unique<ParticleState<C.dim>>(maxn);
   auto integ = std::make_unique<Integrator<C.dim>>(maxn, max_interaction, threads_of(C.threads));
   int ntotal = 0;
+  const std::vector<DirectoryLock> locks = lock_run_directories<C>();
+  recover_run_directories<C>();
   if (tube) {
     input_case<C>(*tube, *s, ntotal);
     integ->step.tube = step_tube(*tube);
@@ -124,7 +128,7 @@ int sph(std::FILE* in, const RunOptions& options = {}) {
     const int steps_requested = console_in.read_int("the number of time steps");
     time_elapsed(batch_start);
     time_integration<C>(*s, ntotal, steps_requested, dt, current_step, sim_time, *integ, log);
-    output<C>(*s, ntotal, sim_time);
+    save_batch_end<C>(*s, ntotal, current_step, sim_time, log);
     time_print();
     time_elapsed(now);
     print(Line() << "        Elapsed CPU time = " << now - batch_start);

@@ -24,6 +24,7 @@
 #include "solver/driver/param.hpp"
 #include "solver/driver/single_step.hpp"
 #include "solver/driver/state.hpp"
+#include "solver/driver/state_guard.hpp"
 #include "solver/driver/time_step.hpp"
 #include "solver/support/console.hpp"
 #include "solver/support/parallel.hpp"
@@ -133,6 +134,7 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
     const double first_half = step_dt * 0.5;
     const double full = n == 1 ? first_half : (dt_before + step_dt) * 0.5;
 
+    NonFinite bad;  // the first particle whose state is no longer finite
     if (n == 1) {
       // The first step of the run: half a step from the initial values.
       parallel_for(threads, 1, ntotal, [&](int i) {
@@ -144,6 +146,7 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
           s.vx(d, i) = (s.vx(d, i) + first_half * r.dvx(d, i)) + av;
           s.x(d, i) = s.x(d, i) + step_dt * s.vx(d, i);
         }
+        if (!state_finite(s, i)) bad.note(i);
       });
     } else {
       // A full step from the saved values.
@@ -156,8 +159,10 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
           s.vx(d, i) = (integ.v_min(d, i) + full * r.dvx(d, i)) + av;
           s.x(d, i) = s.x(d, i) + step_dt * s.vx(d, i);
         }
+        if (!state_finite(s, i)) bad.note(i);
       });
     }
+    stop_if_not_finite(bad, s, n);
 
     sim_time = landing ? clock.end_time : sim_time + step_dt;
     clock.last_dt = step_dt;
@@ -175,7 +180,14 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
       console::flush();  // progress shows while the batch runs
     }
   }
-  // The end of the batch (no second row when its last step had one).
+}
+
+// The end of a batch: the result files of the state, then the conservation log's row of it (none
+// when the batch's last step had one), so that the log never runs ahead of the saved state.
+template <Config C>
+void save_batch_end(const ParticleState<C.dim>& s, int ntotal, int current_step, double sim_time,
+                    ConservationLog& log) {
+  output<C>(s, ntotal, sim_time);
   log_conservation<C>(log, s, ntotal, current_step, sim_time);
 }
 

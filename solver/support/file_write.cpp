@@ -1,5 +1,6 @@
 #include "solver/support/file_write.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -191,7 +192,188 @@ int sync_directory(const std::string& dir) {
   return error;
 }
 
+
+// The name after the directory part of a path.
+std::string name_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The mode the umask leaves of 0666, for a file that did not exist. Reading the umask means
+// setting it; it is set back at once, and only the program's main thread creates files.
+mode_t new_file_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Which file a name stands for: its device and inode; `exists` false when there is none.
+struct FileId {
+  bool exists = false;
+  unsigned long long device = 0, inode = 0;
+  bool same(const FileId& other) const { return exists && other.exists && device == other.device && inode == other.inode; }
+};
+
+FileId id_of(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return {};
+  return {true, static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
+}
+
+// ---- The intent file of a set ------------------------------------------------------------------
+//
+// Lines: "file set", the number of files, then for each file its name, its temporary file's
+// name, the new file's device and inode, and the old file's device and inode (or "none"), and
+// last "end". Names are those in the set's directory. A file without its last line was cut short
+// before the first rename: nothing of its set was renamed yet.
+
+struct IntentEntry {
+  std::string name;
+  std::string temp;
+  FileId fresh;  // the new file
+  FileId old;    // the file it replaces (exists false: none)
+};
+
+std::string intent_text(const std::vector<IntentEntry>& entries) {
+  std::string text = "file set\n" + std::to_string(entries.size()) + "\n";
+  const auto id = [](const FileId& f) { return std::to_string(f.device) + " " + std::to_string(f.inode) + "\n"; };
+  for (const IntentEntry& e : entries) text += e.name + "\n" + e.temp + "\n" + id(e.fresh) + (e.old.exists ? id(e.old) : "none\n");
+  return text + "end\n";
+}
+
+// The entries of a whole intent file; false when it is cut short, unreadable or not one.
+bool read_intent(const std::string& path, std::vector<IntentEntry>& entries) {
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return false;
+  std::vector<std::string> lines;
+  char line[max_name + 2];
+  while (lines.size() < 4 * max_temporary_files + 3 && std::fgets(line, sizeof line, file) != nullptr) {
+    std::string l(line);
+    if (l.empty() || l.back() != '\n') break;
+    l.pop_back();
+    lines.push_back(l);
+  }
+  std::fclose(file);
+  const auto id = [](const std::string& text, FileId& f) {
+    f.exists = std::sscanf(text.c_str(), "%llu %llu", &f.device, &f.inode) == 2;
+    return f.exists || text == "none";
+  };
+  if (lines.size() < 3 || lines[0] != "file set") return false;
+  const std::size_t count = std::strtoul(lines[1].c_str(), nullptr, 10);
+  if (count < 1 || count > max_temporary_files || lines.size() != 4 * count + 3 || lines.back() != "end") return false;
+  entries.assign(count, IntentEntry{});
+  for (std::size_t k = 0; k < count; ++k) {
+    IntentEntry& e = entries[k];
+    e.name = lines[2 + 4 * k];
+    e.temp = lines[3 + 4 * k];
+    if (!id(lines[4 + 4 * k], e.fresh) || !e.fresh.exists || !id(lines[5 + 4 * k], e.old)) return false;
+  }
+  return true;
+}
+
+// Puts the set of an intent file in `dir` right: finished when every new file is still there
+// (under its own name or its temporary one), else undone when every old file is; then removes its
+// temporary files and the intent file. A set that can be neither stops the program and keeps its
+// intent file.
+void recover_set(const std::string& dir, const std::string& intent_name) {
+  const std::string intent = dir + intent_name;
+  std::vector<IntentEntry> entries;
+  if (!read_intent(intent, entries)) {
+    ::unlink(intent.c_str());
+    return;
+  }
+  const auto at = [&dir](const std::string& name) { return id_of(dir + name); };
+  const auto stop = [&](const std::string& why) {
+    fatal(" >>> ERROR <<< : the save of " + dir + entries.front().name + " and the other files of its set was " +
+          "interrupted and cannot be " + why + " (its intent file " + intent + " is kept)");
+  };
+  bool forward = true;
+  bool back = true;
+  for (const IntentEntry& e : entries) {
+    forward = forward && (e.fresh.same(at(e.name)) || e.fresh.same(at(e.temp)));
+    back = back && (!e.old.exists || e.old.same(at(e.name)) || e.old.same(at(e.temp)) || e.old.same(at(e.temp + ".old")));
+  }
+  if (!forward && !back) stop("finished or undone: new and old files of the set are missing");
+  for (const IntentEntry& e : entries) {
+    std::string from;
+    if (forward && !e.fresh.same(at(e.name))) from = e.temp;
+    if (!forward && e.old.exists && !e.old.same(at(e.name))) from = e.old.same(at(e.temp)) ? e.temp : e.temp + ".old";
+    if (!forward && !e.old.exists && e.fresh.same(at(e.name))) ::unlink((dir + e.name).c_str());
+    if (!from.empty() && ::rename((dir + from).c_str(), (dir + e.name).c_str()) != 0) {
+      stop(std::string(forward ? "finished" : "undone") + ": " + dir + e.name + ": " + reason(errno));
+    }
+  }
+  for (const IntentEntry& e : entries) {
+    ::unlink((dir + e.temp).c_str());
+    ::unlink((dir + e.temp + ".old").c_str());
+  }
+  if (sync_directory(dir) == 0) ::unlink(intent.c_str());
+}
+
+// Writes the intent file of a set whose files are all in `dir`, flushed to the disk with its
+// directory when the set is; an intent file of the same name left by an interrupted save is put
+// right first. 0 or the error.
+int write_intent(const std::string& dir, const std::string& name, const std::string& text, Sync sync) {
+  const std::string path = dir + name;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    recover_set(dir, name);
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  }
+  if (fd < 0) return errno;
+  int error = write_all(fd, text);
+  if (error == 0 && sync == Sync::to_disk && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && sync == Sync::to_disk) error = sync_directory(dir);
+  if (error != 0) ::unlink(path.c_str());
+  return error;
+}
+
+// True for ".name.XXXXXX" and ".name.XXXXXX.old" (XXXXXX: six letters or digits) when `own`
+// accepts name.
+bool is_own_temporary(std::string_view entry, const std::function<bool(std::string_view)>& own) {
+  if (entry.size() > 4 && entry.substr(entry.size() - 4) == ".old") entry.remove_suffix(4);
+  if (entry.size() < 9 || entry[0] != '.' || entry[entry.size() - 7] != '.') return false;
+  for (char c : entry.substr(entry.size() - 6)) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return own(entry.substr(1, entry.size() - 8));
+}
+
+// The names of the entries of a directory.
+std::vector<std::string> entries_of(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+  ::closedir(d);
+  return names;
+}
+
 }  // namespace
+
+std::string intent_file_name(const std::string& first) { return "." + first + ".commit"; }
+
+void recover_file_sets(const std::string& directory, const std::function<bool(std::string_view)>& own) {
+  std::string dir = directory;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  const std::vector<std::string> names = entries_of(dir);
+  const std::string suffix = ".commit";
+  for (const std::string& name : names) {
+    if (name.size() > suffix.size() + 1 && name[0] == '.' && name.ends_with(suffix) &&
+        own(std::string_view(name).substr(1, name.size() - 1 - suffix.size()))) {
+      recover_set(dir, name);
+    }
+  }
+  for (const std::string& name : names) {
+    if (is_own_temporary(name, own)) ::unlink((dir + name).c_str());
+  }
+}
+
+bool interrupted_set(const std::string& first_path) {
+  struct stat info {};
+  return ::lstat((directory_of(first_path) + intent_file_name(name_of(first_path))).c_str(), &info) == 0;
+}
 
 FileSet::~FileSet() { discard(); }
 
@@ -233,31 +415,56 @@ void FileSet::add(const std::string& path, std::string_view text) {
   if (entry < 0) fatal(" >>> ERROR <<< : cannot create file " + path + ": too many files written at one time");
   if (fd < 0) fatal(" >>> ERROR <<< : cannot create file " + path + ": " + reason(error));
 
+  Pending& added = pending_.back();
   error = write_all(fd, text);
-  // An ordinary text file: readable by everyone, as a file created by the program would be.
-  if (error == 0 && ::fchmod(fd, 0644) != 0) error = errno;
+  // The mode of the file it replaces, or the one the umask gives a new file.
+  struct stat info {};
+  const mode_t mode = ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_mode & 07777 : new_file_mode();
+  if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
+  if (error == 0 && ::fstat(fd, &info) != 0) error = errno;
+  added.device = static_cast<unsigned long long>(info.st_dev);
+  added.inode = static_cast<unsigned long long>(info.st_ino);
   if (error == 0 && sync_ == Sync::to_disk && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {
     {
       Busy busy;
-      ::unlink(pending_.back().temp.c_str());
-      leave_temporary(pending_.back().entry);
+      ::unlink(added.temp.c_str());
+      leave_temporary(added.entry);
     }
     pending_.pop_back();
     fatal(" >>> ERROR <<< : cannot write file " + path + ": " + reason(error) + " (is the disk full?)");
   }
   // The second name of the old file, made now: the renames allocate nothing.
-  pending_.back().backup = pending_.back().temp + ".old";
+  added.backup = added.temp + ".old";
 }
 
 void FileSet::commit() {
+  if (pending_.empty()) return;
   std::string failure;  // the message of a failed commit
-  std::vector<std::string> dirs;
+  int sync_error = 0;   // of the flush of the directory
+  const std::string dir = directory_of(pending_.front().path);
+  std::string intent;   // the path of the set's intent file, when it has one
   {
     Busy busy;
     std::size_t k = 0;
     int error = 0;
+    if (pending_.size() > 1) {
+      // The set is announced before its first rename, so that a kill between its renames leaves
+      // what the next start needs to finish it or put the old set back.
+      std::vector<IntentEntry> entries;
+      for (const Pending& p : pending_) {
+        if (directory_of(p.path) != dir) {
+          failure = " >>> ERROR <<< : cannot replace file " + p.path + ": not in the directory of the first file of its set";
+        }
+        entries.push_back({name_of(p.path), name_of(p.temp), {true, p.device, p.inode}, id_of(p.path)});
+      }
+      const std::string name = intent_file_name(name_of(pending_.front().path));
+      error = failure.empty() ? write_intent(dir, name, intent_text(entries), sync_) : 0;
+      if (error != 0) failure = " >>> ERROR <<< : cannot write file " + dir + name + ": " + reason(error);
+      if (failure.empty()) intent = dir + name;
+    }
+    if (!failure.empty()) k = pending_.size() + 1;  // nothing renamed: the set is discarded below
     for (; k < pending_.size(); ++k) {
       Pending& p = pending_[k];
       // Keep the old file until the whole set is in place, and never leave the target missing:
@@ -307,10 +514,15 @@ void FileSet::commit() {
         if (p.old == Old::swapped) ::unlink(p.temp.c_str());
         if (p.old == Old::linked || p.old == Old::moved) ::unlink(p.backup.c_str());
         leave_temporary(p.entry);
-        const std::string dir = directory_of(p.path);
-        bool seen = false;
-        for (const std::string& d : dirs) seen = seen || d == dir;
-        if (!seen) dirs.push_back(dir);
+      }
+      // The renames themselves reach the disk with their directory; then the set needs no
+      // intent file.
+      if (sync_ == Sync::to_disk) sync_error = sync_directory(dir);
+      if (!intent.empty()) ::unlink(intent.c_str());
+    } else if (k > pending_.size()) {
+      for (const Pending& p : pending_) {
+        ::unlink(p.temp.c_str());
+        leave_temporary(p.entry);
       }
     } else {
       // Put the old set back: the files replaced so far, last first, then the one that failed.
@@ -338,21 +550,18 @@ void FileSet::commit() {
         if (!p.renamed) ::unlink(p.temp.c_str());
         leave_temporary(p.entry);
       }
+      // With every old file back the set needs no intent file; otherwise the next start puts
+      // the old set back with it.
+      if (lost.empty() && !intent.empty()) ::unlink(intent.c_str());
+      if (!lost.empty() && !intent.empty()) lost += "; the next start of the program puts the old set back";
       failure += lost.empty() ? "; the old files of its set are kept" : lost;
     }
     pending_.clear();
   }
   if (!failure.empty()) fatal(failure);
-
-  // The renames themselves reach the disk with their directory.
-  if (sync_ == Sync::to_disk) {
-    for (const std::string& dir : dirs) {
-      const int error = sync_directory(dir);
-      if (error != 0) {
-        fatal(" >>> ERROR <<< : cannot flush the directory " + (dir.empty() ? std::string("./") : dir) +
-              " to the disk: " + reason(error));
-      }
-    }
+  if (sync_error != 0) {
+    fatal(" >>> ERROR <<< : cannot flush the directory " + (dir.empty() ? std::string("./") : dir) +
+          " to the disk: " + reason(sync_error));
   }
 }
 

@@ -11,12 +11,24 @@
 // file back, so the directory holds either the whole new set or the whole old one. The old
 // files are removed once the set is in place.
 //
+// A new file takes the mode of the file it replaces; a file that did not exist gets the mode that
+// the umask leaves of 0666.
+//
+// A set of more than one file is announced before its first rename by its intent file
+// ".<first file>.commit" beside it (flushed to the disk with the set), which names each file, its
+// temporary file and the identities (device and inode) of the new file and of the old one; it is
+// removed after the last rename. All files of such a set share one directory. A kill that nothing
+// catches (SIGKILL) between the renames leaves the intent file: recover_file_sets, at the next
+// start, finishes the set (every new file is still there, under its own name or its temporary
+// one) or, when a new file is missing, puts the old set back, and removes the hidden temporary
+// files of the program's files.
+//
 // A failure stops the program with a message naming the file, after removing the set's
 // temporary files. SIGINT, SIGTERM or SIGHUP arriving while a temporary file exists removes
 // every temporary file and then ends the program by that signal as it would have without
 // them; a signal the program ignores stays ignored. A temporary file left by a normal exit or
 // a stop of the program is removed as it ends. Only a kill that cannot be caught (SIGKILL, a
-// power loss) can leave one.
+// power loss) can leave one; the next start removes it (recover_file_sets).
 //
 // With Sync::to_disk each file is flushed to the disk before its rename and the directory after
 // the renames, so that a power loss cannot leave an empty or half-written file. Without it the
@@ -25,6 +37,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -65,6 +78,7 @@ class FileSet {
     std::string path;    // its target
     std::string backup;  // the second name of the old target during the renames
     int entry;           // where the signal handler finds the temporary name
+    unsigned long long device = 0, inode = 0;  // of the new file
     Old old = Old::unknown;
     bool renamed = false;
   };
@@ -82,5 +96,20 @@ void write_file(const std::string& path, std::string_view text, Sync sync);
 
 // The largest number of temporary files that exist at one time (all sets together).
 inline constexpr std::size_t max_temporary_files = 16;
+
+// The name of the intent file of a set whose first file is named `first` (no directory):
+// "." + first + ".commit".
+std::string intent_file_name(const std::string& first);
+
+// In `directory` (with or without its final slash; empty for the working directory): finishes or
+// undoes every set whose save was interrupted and whose first file `own` accepts, then removes
+// the hidden temporary files (".name.XXXXXX", ".name.XXXXXX.old") of every file name that `own`
+// accepts. A set that can be neither finished nor undone stops the program and keeps its intent
+// file. No other run may write to the directory meanwhile (its lock, directory_lock.hpp).
+void recover_file_sets(const std::string& directory, const std::function<bool(std::string_view)>& own);
+
+// True when the set whose first file is at `first_path` has an intent file: its save was
+// interrupted and has not been put right.
+bool interrupted_set(const std::string& first_path);
 
 }  // namespace tessola

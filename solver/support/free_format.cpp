@@ -1,5 +1,9 @@
 #include "solver/support/free_format.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -123,12 +127,48 @@ bool parse_real_token(std::string_view token, double& value, bool& out_of_range)
 FreeFormatReader::FreeFormatReader(std::FILE* stream, std::string source)
     : stream_(stream), owns_stream_(false), is_console_(true), source_(std::move(source)) {}
 
-FreeFormatReader::FreeFormatReader(const std::string& path)
-    : stream_(std::fopen(path.c_str(), "r")), owns_stream_(true), is_console_(false), source_(path) {
-  if (stream_ == nullptr) {
-    fatal(" >>> ERROR <<< : cannot open file " + path + ": " + std::strerror(errno));
-  }
+namespace {
+
+// The kind of a file that is not a regular one, for the message.
+const char* file_kind(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a plain file";
 }
+
+// Opens a regular file for reading; anything else stops the program. The file is opened without
+// waiting: opening a FIFO would otherwise wait for a writer forever.
+std::FILE* open_regular_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) fatal(" >>> ERROR <<< : cannot open file " + path + ": " + std::strerror(errno));
+  struct stat info {};
+  std::string fault;
+  if (::fstat(fd, &info) != 0) {
+    fault = std::strerror(errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    fault = std::strerror(EISDIR);
+  } else if (!S_ISREG(info.st_mode)) {
+    fault = std::string("it is not a regular file (") + file_kind(info.st_mode) + ")";
+  }
+  std::FILE* stream = nullptr;
+  if (fault.empty()) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    stream = ::fdopen(fd, "r");
+    if (stream == nullptr) fault = std::strerror(errno);
+  }
+  if (stream == nullptr) {
+    ::close(fd);
+    fatal(" >>> ERROR <<< : cannot read file " + path + ": " + fault);
+  }
+  return stream;
+}
+
+}  // namespace
+
+FreeFormatReader::FreeFormatReader(const std::string& path)
+    : stream_(open_regular_file(path)), owns_stream_(true), is_console_(false), source_(path) {}
 
 FreeFormatReader::~FreeFormatReader() {
   if (owns_stream_ && stream_ != nullptr) std::fclose(stream_);
@@ -238,6 +278,20 @@ double FreeFormatReader::next_real(std::string_view what) {
   }
   if (out_of_range) fail(what, "a number within the double-precision range", token);
   fail(what, "a number", token);
+}
+
+bool FreeFormatReader::more_on_line() {
+  if (!have_line_) return false;
+  while (pos_ < line_.size() && is_separator(line_[pos_])) ++pos_;
+  return pos_ < line_.size();
+}
+
+void FreeFormatReader::skip_value(std::string_view what) { next_token(what); }
+
+void FreeFormatReader::refuse_value(std::string_view what, std::string_view rule) const {
+  const std::size_t start = column_ > 0 ? column_ - 1 : 0;
+  stop(where() + ", column " + std::to_string(column_) + ": " + std::string(what) + " " + std::string(rule) +
+       ", found \"" + shown(std::string_view(line_).substr(start, pos_ - start)) + "\"");
 }
 
 int FreeFormatReader::read_int(std::string_view what) {

@@ -6,6 +6,9 @@
 // particle file) takes all its values from the next line: a line that ends before it is a
 // short line, and stops the program.
 //
+// Only regular files are read: a FIFO (which would keep the program waiting for a writer), a
+// device or a directory in place of a file stops the program.
+//
 // Every line of a file must end with its line end: a last line without one is a file cut
 // short. A line longer than max_line_length characters, a value longer than max_value_length,
 // a missing or malformed number, a value that is not finite (NaN, Infinity), an integer outside
@@ -34,7 +37,8 @@ class FreeFormatReader {
   // Reads from an open stream (the console); `source` names it in messages ("console"). Its
   // last line may lack its line end.
   FreeFormatReader(std::FILE* stream, std::string source);
-  // Opens a file for reading; a file that cannot be opened stops the program.
+  // Opens a file for reading; a file that cannot be opened, or that is not a regular file (a
+  // FIFO, a device, a directory), stops the program.
   explicit FreeFormatReader(const std::string& path);
   ~FreeFormatReader();
   FreeFormatReader(const FreeFormatReader&) = delete;
@@ -50,6 +54,12 @@ class FreeFormatReader {
   double next_real(std::string_view what);
   // Ends a record: the rest of its last line is skipped.
   void end_record();
+  // Whether the line of the record holds another value.
+  bool more_on_line();
+  // Passes over the next value, whatever it holds.
+  void skip_value(std::string_view what);
+  // Stops the program on the value read last: "<where>, column <c>: <what> <rule>, found "<value>"".
+  [[noreturn]] void refuse_value(std::string_view what, std::string_view rule) const;
 
   // A record of one integer.
   int read_int(std::string_view what);

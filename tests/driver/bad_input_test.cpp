@@ -40,7 +40,7 @@ TEST(BadInput, ExponentsOfAnyLength) {
   }
 }
 
-// A count outside 0..maxn after blank lines is reported on its own line (it was always
+// A count outside 1..maxn after blank lines is reported on its own line (it was always
 // reported on line 1).
 TEST(BadInput, CountAfterBlankLinesIsReportedOnItsLine) {
   constexpr Config loading = [] {
@@ -57,7 +57,7 @@ TEST(BadInput, CountAfterBlankLinesIsReportedOnItsLine) {
   auto s = make_state<loading>();
   int ntotal = 0;
   EXPECT_EQ(fatal_message([&] { load_particles<loading>(s, ntotal); }),
-            " >>> ERROR <<< : file ../data2/f_xv.txt, line 3: the number of particles 65 lies outside 0..64 (the "
+            " >>> ERROR <<< : file ../data2/f_xv.txt, line 3: the number of particles 65 lies outside 1..64 (the "
             "capacity maxn)\n"
             "    too many particles for the arrays: 65 particles in the file, capacity maxn = 64\n"
             "    raise it with the build item maxn=130 (make PARAM=\"maxn=130\")");

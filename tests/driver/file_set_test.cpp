@@ -1,16 +1,20 @@
 // Sets of files written together: a failure at any point leaves the whole old set, the signals
-// that end the program take the temporary files with them and wait during the renames, and a
-// stop of the program leaves no temporary file. Signals are raised in child processes (death
-// tests).
+// that end the program take the temporary files with them and wait during the renames, a stop of
+// the program leaves no temporary file, and a kill that nothing catches, at any step, leaves what
+// the next start puts right. Signals are raised in child processes.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "solver/driver/sph.hpp"
@@ -29,6 +33,13 @@ int raise_before_temporary = 0;
 int signal_to_raise = 0;
 int exchange_error = 0;
 int link_error = 0;
+// Kill the process (SIGKILL, which nothing catches) after the n-th call from now that changes a
+// name in a directory: a rename or swap, a hard link or a removal (0: never).
+int kill_after_step = 0;
+
+void step_done() {
+  if (kill_after_step > 0 && --kill_after_step == 0) std::raise(SIGKILL);
+}
 
 // A rename or a swap of two names, counted, failed or followed by a signal as asked.
 template <class Call>
@@ -39,6 +50,7 @@ int counted_rename(Call call) {
   }
   const int result = call();
   if (raise_after_rename > 0 && --raise_after_rename == 0) std::raise(signal_to_raise);
+  step_done();
   return result;
 }
 
@@ -65,7 +77,15 @@ extern "C" int link(const char* from, const char* to) noexcept {
     errno = link_error;
     return -1;
   }
-  return ::linkat(AT_FDCWD, from, AT_FDCWD, to, 0);
+  const int result = ::linkat(AT_FDCWD, from, AT_FDCWD, to, 0);
+  step_done();
+  return result;
+}
+
+extern "C" int unlink(const char* path) noexcept {
+  const int result = ::unlinkat(AT_FDCWD, path, 0);
+  step_done();
+  return result;
 }
 
 extern "C" int mkstemp(char* name) {
@@ -320,6 +340,260 @@ TEST(FileSetDeathTest, ARunKilledWhileItSavesKeepsOneWholeResultSet) {
       EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
     }
   }
+}
+
+bool own_set_name(std::string_view name) { return set_names.count(std::string(name)) > 0; }
+
+// A kill after any step of a set's commit (each swap or rename, hard link and removal) can leave
+// a mix of old and new files beside hidden temporary files and the set's intent file; the next
+// start (recover_file_sets) finishes the set or puts the old one back and leaves nothing else,
+// on file systems with swaps of names, with hard links only, and with neither.
+TEST(FileSetDeathTest, AKillAtAnyStepIsFinishedOrUndoneAtTheNextStart) {
+  const struct {
+    const char* name;
+    int exchange_error, link_error, steps;
+  } file_systems[] = {
+      // three swaps, the three old files removed, the intent file removed
+      {"swaps", 0, 0, 7},
+      // a hard link and a rename for each file, the three second names removed, the intent file
+      {"hard links", EINVAL, 0, 10},
+      // the old file moved aside and the new one renamed for each, and so on
+      {"neither", EINVAL, EPERM, 10},
+  };
+  for (const auto& fs : file_systems) {
+    SCOPED_TRACE(fs.name);
+    bool mixed = false;
+    int steps = 0;
+    for (int k = 1; k < 40; ++k) {
+      SCOPED_TRACE(::testing::Message() << "killed after step " << k);
+      ScratchDir dir;
+      write_old_set(dir);
+      std::fflush(stdout);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        exchange_error = fs.exchange_error;
+        link_error = fs.link_error;
+        kill_after_step = k;
+        write_new_set(dir, Sync::to_disk);
+        std::_Exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      if (WIFEXITED(status)) {
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(dir.listing(), set_names);
+        steps = k - 1;
+        break;
+      }
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      int news = 0;
+      for (const auto& name : set_names) news += dir.read(name) == "new " + name + "\n";
+      if (news != 0 && news != 3) {
+        mixed = true;
+        EXPECT_TRUE(dir.exists(intent_file_name("a.txt"))) << "a mixed set without its intent file";
+      }
+      recover_file_sets(dir.path(), own_set_name);
+      EXPECT_EQ(dir.listing(), set_names);
+      expect_set(dir, dir.read("a.txt") == "new a.txt\n" ? "new" : "old");
+    }
+    EXPECT_EQ(steps, fs.steps);
+    EXPECT_TRUE(mixed) << "no kill left a mixed set: the test does not reach the window";
+  }
+}
+
+// The start removes what a kill left of the program's own files: an intent file cut short (no
+// rename had begun) and the hidden temporary files of its names; hidden files of other names
+// stay.
+TEST(FileSet, RecoveryRemovesOnlyTheProgramsOwnLeftovers) {
+  ScratchDir dir;
+  write_old_set(dir);
+  dir.write(".a.txt.Ab12cD", "new a.txt\n");
+  dir.write(".c.txt.xYz789.old", "old c.txt\n");
+  dir.write(intent_file_name("a.txt"), "file set\n3\na.txt\n.a.txt.Ab12cD\n");
+  const std::set<std::string> foreign = {".d.txt.Ab12cD", ".a.txt.Ab12c", ".a.txt.Ab12cD.bak", ".a.txt", "..a.txt.Ab12cD"};
+  for (const std::string& name : foreign) dir.write(name, "x\n");
+  recover_file_sets(dir.path(), own_set_name);
+  std::set<std::string> expected = set_names;
+  expected.insert(foreign.begin(), foreign.end());
+  EXPECT_EQ(dir.listing(), expected);
+  expect_set(dir, "old");
+}
+
+// A set whose new and old files are both gone cannot be put right: the start stops with a
+// message and keeps the intent file, and the loader refuses such a set.
+TEST(FileSet, ASetThatCanBeNeitherFinishedNorUndoneStopsTheStart) {
+  ScratchDir dir;
+  write_old_set(dir);
+  struct stat info {};
+  ASSERT_EQ(::stat(dir.file("a.txt").c_str(), &info), 0);
+  const std::string device = std::to_string(info.st_dev);
+  std::string intent = "file set\n3\n";
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    intent += std::string(name) + "\n." + name + ".Ab12cD\n" + device + " 1\n" + device + " 2\n";
+  }
+  dir.write(intent_file_name("a.txt"), intent + "end\n");
+  EXPECT_EQ(fatal_message([&] { recover_file_sets(dir.path(), own_set_name); }),
+            " >>> ERROR <<< : the save of " + dir.file("a.txt") +
+                " and the other files of its set was interrupted and cannot be finished or undone: new and old files "
+                "of the set are missing (its intent file " + dir.file(".a.txt.commit") + " is kept)");
+  EXPECT_TRUE(dir.exists(intent_file_name("a.txt")));
+  EXPECT_TRUE(interrupted_set(dir.file("a.txt")));
+}
+
+// New files get the mode that the umask leaves of 0666 (the program forced 0644); a file that is
+// replaced keeps its mode, so that a user's chmod holds.
+TEST(FileSet, ModesFollowTheUmaskAndAReplacedFileKeepsItsMode) {
+  const auto mode_of = [](const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+  };
+  ScratchDir dir;
+  const mode_t saved = ::umask(027);
+  write_new_set(dir);
+  for (const auto& name : set_names) EXPECT_EQ(mode_of(dir.file(name)), 0640u) << name;
+  ::chmod(dir.file("b.txt").c_str(), 0600);
+  ::umask(0);
+  write_new_set(dir, Sync::to_disk);
+  write_file(dir.file("d.txt"), "alone\n", Sync::none);
+  ::umask(saved);
+  EXPECT_EQ(mode_of(dir.file("a.txt")), 0640u);
+  EXPECT_EQ(mode_of(dir.file("b.txt")), 0600u);
+  EXPECT_EQ(mode_of(dir.file("d.txt")), 0666u);
+}
+
+// The names of tessola's files, whose leftovers a start removes.
+TEST(DataDirectory, TheProgramsOwnFileNames) {
+  for (const char* name : {"ini_xv.txt", "ini_state.txt", "ini_other.txt", "f_xv.txt", "f_state.txt", "f_other.txt",
+                           "xv_vp.txt", "state_vp.txt", "other_vp.txt", "conservation.csv", "snap000000_xv.txt",
+                           "snap000100_state.txt", "snap1234567_other.txt"}) {
+    EXPECT_TRUE(is_tessola_file(name)) << name;
+  }
+  for (const char* name : {"f_xv.txt.bak", "xv.txt", "snap00010_xv.txt", "snap00001a_xv.txt", "snap000100_p.txt",
+                           "notes.txt", "conservation.csv~", "ini_xv.dat", ""}) {
+    EXPECT_FALSE(is_tessola_file(name)) << name;
+  }
+}
+
+// The program on `typed` console input, with its console captured; a stop of it throws.
+template <Config C>
+std::string run_program(std::string typed) {
+  ConsoleCapture console;
+  std::FILE* in = fmemopen(typed.data(), typed.size(), "r");
+  sph<C>(in);
+  std::fclose(in);
+  return console.text();
+}
+
+// The files of a directory by name (hidden ones included).
+std::map<std::string, std::string> files_in(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    files[entry.path().filename().string()] = testing::read_file(entry.path().string());
+  }
+  return files;
+}
+
+constexpr Config loading = [] {
+  Config c;
+  c.load_initial_state = true;
+  return c;
+}();
+
+// The whole program killed at any step of its saves (a batch of 0 steps over the saved state of
+// an earlier run: the initial triple, the conservation log's first row and the result triple):
+// the next start finds each triple whole, old or new, with no leftover, and loads the result
+// triple. Without the intent files the kill left a mixed result triple that loaded silently.
+TEST(FileSetDeathTest, ARunKilledAtAnyStepOfItsSavesIsPutRightAtTheNextStart) {
+  std::map<std::string, std::string> old_files, new_files;
+  {
+    RunDirectory run;
+    run_program<delivered>("2\n0\n");
+    old_files = files_in(run.root() + "/data2");
+    run_program<delivered>("0\n0\n");
+    new_files = files_in(run.root() + "/data2");
+  }
+  ASSERT_NE(old_files["f_xv.txt"], new_files["f_xv.txt"]);
+  const char* const triple[] = {"f_xv.txt", "f_state.txt", "f_other.txt"};
+  bool mixed = false;
+  int k = 1;
+  for (; k < 60; ++k) {
+    SCOPED_TRACE(::testing::Message() << "killed after step " << k);
+    RunDirectory run;
+    for (const auto& [name, text] : old_files) testing::write_text(run.data("2", name), text);
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (std::freopen("/dev/null", "w", stdout) == nullptr) std::_Exit(100);
+      std::string typed = "0\n0\n";
+      std::FILE* in = fmemopen(typed.data(), typed.size(), "r");
+      kill_after_step = k;
+      std::_Exit(sph<delivered>(in));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      break;
+    }
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    int news = 0;
+    for (const char* name : triple) news += testing::read_file(run.data("2", name)) == new_files[name];
+    mixed = mixed || (news != 0 && news != 3);
+
+    // The next start: the directories put right, then the saved state loaded.
+    {
+      FatalThrows throws;
+      const auto locks = lock_run_directories<loading>();
+      recover_run_directories<loading>();
+    }
+    const auto after = files_in(run.root() + "/data2");
+    news = 0;
+    for (const char* name : triple) news += after.at(name) == new_files[name];
+    EXPECT_TRUE(news == 0 || news == 3) << news << " of the result files are new";
+    for (const auto& [name, text] : after) {
+      EXPECT_NE(name[0], '.') << name;
+      EXPECT_TRUE(text == old_files[name] || text == new_files[name]) << name;
+    }
+    auto s = make_state<loading>();
+    int ntotal = 0;
+    ConsoleCapture quiet;
+    FatalThrows throws;
+    load_particles<loading>(s, ntotal);
+    EXPECT_EQ(ntotal, 3200);
+  }
+  EXPECT_GT(k, 10) << "the run's saves took fewer steps than expected";
+  EXPECT_TRUE(mixed) << "no kill left a mixed result triple: the test does not reach the window";
+}
+
+// The loader never starts from a set whose save was interrupted and not put right.
+TEST(FileSet, TheLoaderRefusesAnInterruptedSet) {
+  RunDirectory run;
+  run_program<delivered>("0\n0\n");
+  testing::write_text(run.data("2", ".f_xv.txt.commit"), "file set\n");
+  auto s = make_state<loading>();
+  int ntotal = 0;
+  EXPECT_EQ(fatal_message([&] { load_particles<loading>(s, ntotal); }),
+            " >>> ERROR <<< : file ../data2/f_xv.txt belongs to a set of files whose save was interrupted (its intent "
+            "file .f_xv.txt.commit is there): the files may not belong together; the next start of tessola in its "
+            "directory finishes the save or puts the old files back");
+}
+
+// A second run in a data directory that a run holds stops before it writes anything.
+TEST(RunLock, ASecondRunInTheSameDataDirectoryStops) {
+  RunDirectory run;
+  const int fd = ::open(run.data("2", "").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(fatal_message([&] { run_program<delivered>("0\n0\n"); }),
+            " >>> ERROR <<< : the data directory ../data2/ is in use by another run of tessola (it holds the "
+            "directory's lock): wait until that run ends, or run this one where it has data directories of its own");
+  EXPECT_TRUE(files_in(run.root() + "/data2").empty());
+  ::close(fd);
+  run_program<delivered>("0\n0\n");
+  EXPECT_EQ(files_in(run.root() + "/data2").size(), 7u);  // the initial and result triples, the log
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -259,9 +260,31 @@ TEST(Loading, ReadsOnlyTheAnnouncedParticles) {
   EXPECT_EQ(t.hsml(2), 0.25);
 }
 
+// What the rules of a saved state still take: a count line without the time (or without the
+// second value), an internal energy of zero (of either sign), the smallest positive values, and
+// any finite pressure (the equation of state computes it again in the first step).
+TEST(Loading, StatesAtTheEdgesOfTheRulesAreLoaded) {
+  for (const char* count_line : {"2\n", "2 2\n", "2 2 -0.5\n"}) {
+    SCOPED_TRACE(count_line);
+    RunDirectory dir;
+    write_text("../data2/f_xv.txt", std::string(count_line) + "1 0.1 0.2 0.3 0.4\n2 1 2 3 4\n");
+    write_text("../data2/f_state.txt", "1 4.9e-324 1e-300 -3 0\n2 1 2 0 -0.0\n");
+    write_text("../data2/f_other.txt", "1 1 4.9e-324\n2 -1 0.25\n");
+    auto t = make_state<loading>();
+    int loaded = 0;
+    ConsoleCapture console;
+    input<loading>(t, loaded);
+    EXPECT_EQ(loaded, 2);
+    EXPECT_EQ(t.u(1), 0.0);
+    EXPECT_EQ(t.p(1), -3.0);
+    EXPECT_GT(t.mass(1), 0.0);
+    EXPECT_GT(t.hsml(1), 0.0);
+  }
+}
+
 // A file that holds what the loader cannot take: a special file in place of a text file.
 struct LoaderFile {
-  enum Kind { text, directory, endless } kind = text;
+  enum Kind { text, directory, endless, fifo } kind = text;
   std::string content;
   LoaderFile(const char* t) : content(t) {}  // NOLINT: the table below writes texts as they stand
   LoaderFile(const std::string& t) : content(t) {}  // NOLINT
@@ -279,11 +302,17 @@ void set_up(const std::string& path, const LoaderFile& f) {
     case LoaderFile::endless:
       std::filesystem::create_symlink("/dev/zero", path);
       break;
+    case LoaderFile::fifo:
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      break;
   }
 }
 
 // Every way a saved state can be broken stops the load with the file, the line and, for a bad
-// value, the column. A short or cut line is never completed from the next line.
+// value, the column. A short or cut line is never completed from the next line. A state that no
+// gas can have (no particle, a density, mass or smoothing length that is not positive, a
+// negative internal energy, a time that is not a number) is refused where it is read: loaded,
+// it gave NaN in the next result files with exit status 0.
 TEST(Loading, BadFilesStopWithAClearMessage) {
   const std::string xv_ok = "1 2 0\n1 0.1 0.2 0.3 0.4\n";
   const std::string state_ok = "1 1 2 3 4\n";
@@ -295,9 +324,11 @@ TEST(Loading, BadFilesStopWithAClearMessage) {
   } cases[] = {
       // the count
       {"-1 2 0\n", state_ok, other_ok,
-       "file ../data2/f_xv.txt, line 1: the number of particles -1 lies outside 0..12000 (the capacity maxn)"},
+       "file ../data2/f_xv.txt, line 1: the number of particles -1 lies outside 1..12000 (the capacity maxn)"},
+      {"0 2 0\n", state_ok, other_ok,
+       "file ../data2/f_xv.txt, line 1: the number of particles 0 lies outside 1..12000 (the capacity maxn)"},
       {"12001 2 0\n", state_ok, other_ok,
-       "file ../data2/f_xv.txt, line 1: the number of particles 12001 lies outside 0..12000 (the capacity maxn)\n"
+       "file ../data2/f_xv.txt, line 1: the number of particles 12001 lies outside 1..12000 (the capacity maxn)\n"
        "    too many particles for the arrays: 12,001 particles in the file, capacity maxn = 12,000\n"
        "    raise it with the build item maxn=24002 (make PARAM=\"maxn=24002\")"},
       {"abc\n", state_ok, other_ok,
@@ -327,11 +358,40 @@ TEST(Loading, BadFilesStopWithAClearMessage) {
        "file ../data2/f_xv.txt, line 2, column 7: expected a position (a finite number), found \"-Infinity\""},
       {xv_ok, state_ok, "1 1 inf\n",
        "file ../data2/f_other.txt, line 1, column 5: expected a smoothing length (a finite number), found \"inf\""},
+      // the time of the saved state: a finite number when the line holds one
+      {"1 2 nan\n1 0.1 0.2 0.3 0.4\n", state_ok, other_ok,
+       "file ../data2/f_xv.txt, line 1, column 5: expected the time of the saved state (a finite number), found "
+       "\"nan\""},
+      {"1 2 1e999\n1 0.1 0.2 0.3 0.4\n", state_ok, other_ok,
+       "file ../data2/f_xv.txt, line 1, column 5: expected the time of the saved state (a number within the "
+       "double-precision range), found \"1e999\""},
+      {"1 2 later\n1 0.1 0.2 0.3 0.4\n", state_ok, other_ok,
+       "file ../data2/f_xv.txt, line 1, column 5: expected the time of the saved state (a number), found \"later\""},
+      // states that no gas has
+      {xv_ok, "1 0 2 3 4\n", other_ok,
+       "file ../data2/f_state.txt, line 1, column 3: the mass of a particle must be positive, found \"0\""},
+      {xv_ok, "1 -1e-9 2 3 4\n", other_ok,
+       "file ../data2/f_state.txt, line 1, column 3: the mass of a particle must be positive, found \"-1e-9\""},
+      {xv_ok, "1 1 0.0 3 4\n", other_ok,
+       "file ../data2/f_state.txt, line 1, column 5: the density of a particle must be positive, found \"0.0\""},
+      {xv_ok, "1 1 -.5E+00 3 4\n", other_ok,
+       "file ../data2/f_state.txt, line 1, column 5: the density of a particle must be positive, found \"-.5E+00\""},
+      {xv_ok, "1 1 2 3 -1e-300\n", other_ok,
+       "file ../data2/f_state.txt, line 1, column 9: the internal energy of a particle must not be negative, found "
+       "\"-1e-300\""},
+      {xv_ok, state_ok, "1 1 0\n",
+       "file ../data2/f_other.txt, line 1, column 5: the smoothing length of a particle must be positive, found \"0\""},
+      {xv_ok, state_ok, "1 1 -0.5\n",
+       "file ../data2/f_other.txt, line 1, column 5: the smoothing length of a particle must be positive, found "
+       "\"-0.5\""},
       // lines and values beyond the caps, files that cannot be read
       {xv_ok, "1 " + long_value + " 2 3 4\n", other_ok,
        "file ../data2/f_state.txt, line 1, column 3: expected a mass, found a value longer than 1024 characters"},
-      {LoaderFile::endless, state_ok, other_ok, "file ../data2/f_xv.txt, line 1: the line is longer than 65536 characters"},
       {xv_ok, LoaderFile::directory, other_ok, "cannot read file ../data2/f_state.txt: Is a directory"},
+      // files that are not regular files: a device, a FIFO (opening it would wait for a writer)
+      {LoaderFile::endless, state_ok, other_ok,
+       "cannot read file ../data2/f_xv.txt: it is not a regular file (a character device)"},
+      {xv_ok, state_ok, LoaderFile::fifo, "cannot read file ../data2/f_other.txt: it is not a regular file (a FIFO)"},
   };
   for (const auto& c : cases) {
     RunDirectory dir;

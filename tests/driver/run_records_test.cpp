@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "solver/driver/sph.hpp"
 #include "support/simulation.hpp"
 #include "support/test_support.hpp"
 #include "support/variant.hpp"
@@ -242,6 +243,22 @@ TEST(Snapshots, EveryIntervalAndTheStartAsCopiesOfTheResultState) {
   ASSERT_EQ(first.size(), 801u);
   EXPECT_EQ(first[0], " 800 2 0.0");
   EXPECT_EQ(first[800], " " + lines_of(read_file(sim.data("1", "ini_xv.txt")))[800]);
+}
+
+// The log's row of a batch's end is written after the batch's result files: when they cannot be
+// saved (here a directory in the place of f_state.txt), the log keeps only the rows of the
+// steps before, and never runs ahead of the saved state (it held the row of step 4 before).
+TEST(ConservationLog, TheRowOfABatchEndFollowsItsResultFiles) {
+  testing::RunDirectory run;
+  std::filesystem::create_directory(run.data("1", "f_state.txt"));
+  std::string typed = "4\n0\n";
+  std::FILE* in = fmemopen(typed.data(), typed.size(), "r");
+  const std::string message = testing::fatal_message([&] { sph<one_d_tube>(in); });
+  std::fclose(in);
+  EXPECT_EQ(message.rfind(" >>> ERROR <<< : cannot replace file ../data1/f_state.txt: Is a directory", 0), 0u) << message;
+  const auto rows = csv_rows(read_file(run.data("1", "conservation.csv")));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], "0");
 }
 
 // Switched off, the records leave only the described files.

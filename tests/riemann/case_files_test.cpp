@@ -119,15 +119,16 @@ TEST(InputFile, ValuesAtTheirBoundsAndTheLongestLinesAndValuesAreRead) {
   testing::ScratchDir dir;
   const std::string longest_value = "0." + std::string(max_token_length - 2, '5');
   dir.write("in.ini", "0 " + std::string(max_line_length - 2, 'x') + "\r\n" + longest_value +
-                          "\n0\n1.0000001\n0\n1e-45\n0\n0\n1e-45\n0\n-0\n-1e-30\n");
+                          "\n1000000\n1.0000001\n0\n1e-45\n0\n1e-45\n1e-45\n0\n1e-45\n-1e-30\n");
   const CaseInput in = read_case_input(dir.file("in.ini"), "in.ini");
   EXPECT_EQ(in.domain_length, 0.0f);
   EXPECT_EQ(in.diaphragm, 0.5555556f);
+  EXPECT_EQ(in.cells, max_points);
   EXPECT_EQ(in.gamma, std::nextafter(1.0f, 2.0f));
   EXPECT_EQ(in.output_time, 0.0f);
   EXPECT_EQ(in.rho_left, std::numeric_limits<float>::denorm_min());
-  EXPECT_EQ(in.p_left, 0.0f);
-  EXPECT_EQ(in.p_right, 0.0f);
+  EXPECT_EQ(in.p_left, std::numeric_limits<float>::denorm_min());
+  EXPECT_EQ(in.p_right, std::numeric_limits<float>::denorm_min());
   EXPECT_EQ(in.pressure_scale, -1e-30f);
 }
 

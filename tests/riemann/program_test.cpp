@@ -3,6 +3,8 @@
 // input (message, exit status, and no result file created or changed), a star state that is
 // not finite or did not converge, and console output that cannot be written.
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,6 +25,15 @@ using testing::ScratchDir;
 using testing::split_lines;
 
 std::string stopped(const std::string& message) { return "\n***" + message + "***\n***Program stopped***\n\n"; }
+
+// The classic input (or `base`) with line n (from 1) replaced.
+std::string classic_with_line(int n, const std::string& line, const std::string& base = classic_ini()) {
+  auto lines = split_lines(base);
+  lines[n - 1] = line;
+  std::string s;
+  for (const auto& l : lines) s += l + "\n";
+  return s;
+}
 
 // Uniform flow (the same state on both sides): every number of the result is known.
 // rho 2, u -0.5, p 1.5, gamma 1.4: c = sqrt(1.05) = 1.0246951, e = p / (rho (gamma - 1)) = 1.875;
@@ -59,16 +70,58 @@ TEST(ProgramFiles, LayoutOfTheProfileWaveSummaryAndConsole) {
   EXPECT_EQ(dir.listing(), (std::set<std::string>{"pr.txt", "bralin01.ini", "bralin01.out", "bralin01.res"}));
 }
 
-TEST(ProgramFiles, ValuesTooWideForTheFieldAreAsterisks) {
+// Results that a 14-character field of six decimals cannot hold (it would show asterisks) stop
+// the run before any file is written, with the value and where it lies. The console record of
+// the iteration, a fixed layout of its own, still shows the star pressure as asterisks.
+TEST(ProgramFiles, ResultsTooWideForTheirFieldsAreRefused) {
+  const struct {
+    const char* name;
+    std::string ini;
+    const char* message;
+  } cases[] = {
+      // p / scale = 1.5e7: one digit too many.
+      {"pressure_over_the_scale", uniform_ini("0.0000001"),
+       "The results of bralin01.ini cannot be written to bralin01.out: the pressure / pressure_scale at point 1 "
+       "(x = 0.25) is 1.5e+07"},
+      // A scale that is a denormal: p / scale is infinite.
+      {"infinite_energy", classic_with_line(12, "1e-45"),
+       "The results of bralin01.ini cannot be written to bralin01.out: the pressure / pressure_scale at point 1 "
+       "(x = 0.005) is inf"},
+      // gamma 1e30: sound speeds of 1e15.
+      {"wave_speeds", classic_with_line(4, "1e30"),
+       "The results of bralin01.ini cannot be written to bralin01.res: the speed of the left wave's head is -1e+15"},
+      // -1e6 needs 15 characters with its sign and six decimals; 9999999 fits.
+      {"negative_velocity", ini_lines({"1", "0.5", "2", "1.4", "0.2", "1", "-1000000", "1", "1", "-1000000", "1", "1"}),
+       "The results of bralin01.ini cannot be written to bralin01.out: the velocity at point 1 (x = 0.25) is -1e+06"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.write("pr.txt", "01\n");
+    dir.write("bralin01.ini", c.ini);
+    dir.write("bralin01.out", "old profile\n");
+    const auto before = dir.listing();
+    const auto run = run_in(dir);
+    EXPECT_EQ(run.status, exit_failed);
+    // After the record of the iteration, an empty line and the message.
+    std::string end = "\n";
+    end += stopped(std::string(c.message) +
+                   ", which a field of 14 characters with six decimals cannot hold (from -999999.999999 to "
+                   "9999999.999999)");
+    ASSERT_GE(run.console.size(), end.size()) << run.console;
+    EXPECT_EQ(run.console.substr(run.console.size() - end.size()), end) << run.console;
+    EXPECT_EQ(dir.listing(), before);
+    EXPECT_EQ(dir.read("bralin01.out"), "old profile\n");
+  }
+  // Values near the edges of the field are written: a velocity of -990000 (its wave speeds
+  // -992366 and -987634), a pressure of 3999999 and an energy of 9999998.
   ScratchDir dir;
   dir.write("pr.txt", "01\n");
-  dir.write("bralin01.ini", uniform_ini("0.0000001"));
-  const auto run = run_in(dir);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.console.find("\n**************          -0.500000     \n"), std::string::npos) << run.console;
-  EXPECT_EQ(split_lines(dir.read("bralin01.out"))[0],
-            "      0.250000        2.000000       -0.500000  **************  **************  ");
-  EXPECT_EQ(split_lines(dir.read("bralin01.res"))[0].substr(0, 16), "      1.500000  ");
+  dir.write("bralin01.ini",
+            ini_lines({"1", "0.5", "1", "1.4", "0.1", "1", "-990000", "3999999", "1", "-990000", "3999999", "1"}));
+  ASSERT_EQ(run_in(dir).status, exit_done);
+  EXPECT_EQ(dir.read("bralin01.out"),
+            "      0.500000        1.000000  -990000.000000  3999999.000000  9999998.000000  \n");
 }
 
 // The classic tube with 100 points on [0, 1]: points at 0.005, 0.015, ... 0.995; the profile
@@ -217,12 +270,13 @@ TEST(ProgramVacuum, StopsWithTheMessagesAndNoResultFile) {
 
 // How a test sets up one of the two input files.
 struct InputFile {
-  enum Kind { missing, text, directory, endless } kind;
+  enum Kind { missing, text, directory, endless, fifo } kind;
   std::string content;  // for text
 };
 const InputFile missing{InputFile::missing, {}};
 const InputFile a_directory{InputFile::directory, {}};
 const InputFile endless{InputFile::endless, {}};  // /dev/zero: one line without end
+const InputFile a_fifo{InputFile::fifo, {}};      // opening it to read would wait for a writer
 InputFile text(std::string content) { return {InputFile::text, std::move(content)}; }
 
 void set_up(const ScratchDir& dir, const std::string& name, const InputFile& f) {
@@ -238,16 +292,10 @@ void set_up(const ScratchDir& dir, const std::string& name, const InputFile& f) 
     case InputFile::endless:
       std::filesystem::create_symlink("/dev/zero", dir.file(name));
       break;
+    case InputFile::fifo:
+      ASSERT_EQ(::mkfifo(dir.file(name).c_str(), 0600), 0);
+      break;
   }
-}
-
-// The classic input (or `base`) with line n (from 1) replaced.
-std::string classic_with_line(int n, const std::string& line, const std::string& base = classic_ini()) {
-  auto lines = split_lines(base);
-  lines[n - 1] = line;
-  std::string s;
-  for (const auto& l : lines) s += l + "\n";
-  return s;
 }
 
 struct BadInput {
@@ -267,9 +315,12 @@ std::vector<BadInput> bad_inputs() {
       {"no_input_file", code, missing, "Cannot open file bralin01.ini: No such file or directory"},
       {"selector_is_a_directory", a_directory, missing, "Cannot read file pr.txt: Is a directory"},
       {"input_is_a_directory", code, a_directory, "Cannot read file bralin01.ini: Is a directory"},
-      // Lines without end, too long a line or value.
-      {"endless_selector", endless, missing, "File pr.txt, line 1: the line is longer than 65536 characters"},
-      {"endless_input", code, endless, ini + "1: the line is longer than 65536 characters"},
+      // Files that are not regular files: a device, a FIFO.
+      {"device_as_selector", endless, missing, "Cannot read file pr.txt: it is not a regular file (a character device)"},
+      {"device_as_input", code, endless, "Cannot read file bralin01.ini: it is not a regular file (a character device)"},
+      {"fifo_as_selector", a_fifo, missing, "Cannot read file pr.txt: it is not a regular file (a FIFO)"},
+      {"fifo_as_input", code, a_fifo, "Cannot read file bralin01.ini: it is not a regular file (a FIFO)"},
+      // Too long a line or value.
       {"line_too_long", code, text(classic_with_line(12, "1.0 " + std::string(65533, 'x'))),
        ini + "12: the line is longer than 65536 characters"},
       {"value_too_long", code, text(classic_with_line(2, "0." + std::string(1023, '5'))),
@@ -315,10 +366,20 @@ std::vector<BadInput> bad_inputs() {
        ini + "6: rho_left (left density, value 6 of 12) must be positive, found \"0\""},
       {"negative_right_density", code, text(classic_with_line(9, "-0.125")),
        ini + "9: rho_right (right density, value 9 of 12) must be positive, found \"-0.125\""},
+      // A pressure of zero: a gas without sound speed, whose pressure functions divide by zero.
       {"negative_left_pressure", code, text(classic_with_line(8, "-1")),
-       ini + "8: p_left (left pressure, value 8 of 12) must not be negative, found \"-1\""},
+       ini + "8: p_left (left pressure, value 8 of 12) must be positive, found \"-1\""},
       {"negative_right_pressure", code, text(classic_with_line(11, "-1e-30")),
-       ini + "11: p_right (right pressure, value 11 of 12) must not be negative, found \"-1e-30\""},
+       ini + "11: p_right (right pressure, value 11 of 12) must be positive, found \"-1e-30\""},
+      {"zero_left_pressure", code, text(classic_with_line(8, "0")),
+       ini + "8: p_left (left pressure, value 8 of 12) must be positive, found \"0\""},
+      {"negative_zero_right_pressure", code, text(classic_with_line(11, "-0.0")),
+       ini + "11: p_right (right pressure, value 11 of 12) must be positive, found \"-0.0\""},
+      {"pressure_below_single_precision", code, text(classic_with_line(11, "1e-50")),
+       ini + "11: p_right (right pressure, value 11 of 12) must be positive, found \"1e-50\""},
+      // The cap on the points of a profile.
+      {"too_many_points", code, text(classic_with_line(3, "1000001")),
+       ini + "3: cells (number of points, value 3 of 12) must be at most 1000000, found \"1000001\""},
       {"zero_pressure_scale", code, text(classic_with_line(12, "0.0")),
        ini + "12: pressure_scale (divisor of the printed pressures and energies, value 12 of 12) must not be zero, "
              "found \"0.0\""},
@@ -360,12 +421,12 @@ TEST_P(ProgramBadInput, StopsWithAMessageNamingTheFileAndChangesNoResult) {
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramBadInput, ::testing::ValuesIn(bad_inputs()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// States that the iteration cannot solve (two cold gases running into each other: both
-// pressures zero) end with a message after the iteration record; no file is written.
+// States that the iteration cannot solve (a sound speed beyond single precision) end with a
+// message after the iteration record; no file is written.
 TEST(ProgramStarState, NoFiniteStarStateStopsAndKeepsTheResults) {
   ScratchDir dir;
   dir.write("pr.txt", "01\n");
-  dir.write("bralin01.ini", ini_lines({"1", "0.5", "10", "1.4", "0.2", "1", "1", "0", "1", "-1", "0", "1"}));
+  dir.write("bralin01.ini", ini_lines({"1", "0.5", "10", "1.4", "0.2", "1", "0", "3e38", "1", "0", "3e38", "1"}));
   dir.write("bralin01.out", "old profile\n");
   dir.write("bralin01.res", "old summary\n");
   const auto before = dir.listing();
@@ -442,13 +503,61 @@ TEST(ProgramFiles, UnwritableResultChangesNeitherFile) {
   EXPECT_EQ(dir.listing(), before);
 }
 
+// A second run of the same case while one runs (here: the case's input file locked as a run locks
+// it) stops at once and changes nothing; a run of another case in the directory goes on.
+TEST(ProgramFiles, ACaseInUseByAnotherRunIsRefused) {
+  ScratchDir dir;
+  dir.write("pr.txt", "01\n");
+  dir.write("bralin01.ini", classic_ini());
+  dir.write("bralin02.ini", classic_ini());
+  dir.write("bralin01.out", "old profile\n");
+  const int fd = ::open(dir.file("bralin01.ini").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  const auto before = dir.listing();
+  const auto run = run_in(dir);
+  EXPECT_EQ(run.status, exit_failed);
+  EXPECT_EQ(run.console, stopped("File bralin01.ini is in use by another run of bralin (it holds the file's lock): "
+                                 "run again when that run has ended"));
+  EXPECT_EQ(dir.listing(), before);
+  dir.write("pr.txt", "02\n");
+  EXPECT_EQ(run_in(dir).status, exit_done);
+  ::close(fd);
+  dir.write("pr.txt", "01\n");
+  EXPECT_EQ(run_in(dir).status, exit_done);
+}
+
+// A new result file gets the mode that the umask leaves of 0666; a file that is replaced keeps
+// its own mode (a user's chmod holds over the next run).
+TEST(ProgramFiles, ModesFollowTheUmaskAndAReplacedFileKeepsItsMode) {
+  const auto mode_of = [](const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+  };
+  ScratchDir dir;
+  dir.write("pr.txt", "01\n");
+  dir.write("bralin01.ini", classic_ini());
+  const mode_t saved = ::umask(027);
+  EXPECT_EQ(run_in(dir).status, exit_done);
+  EXPECT_EQ(mode_of(dir.file("bralin01.out")), 0640u);
+  EXPECT_EQ(mode_of(dir.file("bralin01.res")), 0640u);
+  ::chmod(dir.file("bralin01.out").c_str(), 0604);
+  ::umask(0);
+  EXPECT_EQ(run_in(dir).status, exit_done);
+  ::umask(saved);
+  EXPECT_EQ(mode_of(dir.file("bralin01.out")), 0604u);
+  EXPECT_EQ(mode_of(dir.file("bralin01.res")), 0640u);
+}
+
 // The whole program with its standard output on `target`, in a child process that ends with the
 // program's exit status.
 [[noreturn]] void main_with_output_on(const ScratchDir& dir, const char* target) {
   const int fd = ::open(target, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (::chdir(dir.path().c_str()) != 0 || fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) std::_Exit(100);
   ::close(fd);
-  std::exit(bralin_main());
+  const char* const argv[] = {"bralin", nullptr};
+  std::exit(bralin_main(1, argv));
 }
 
 // Console output that cannot be written is a failure of the run (it was exit 0 before); a

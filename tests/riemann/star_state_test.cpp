@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "bralin_fixture.hpp"
+#include "riemann/fixed_field.hpp"
 #include "riemann/exact.hpp"
 
 namespace riemann {
@@ -69,12 +70,19 @@ TEST(StarState, ClassicTubeConvergesInAFewPrintedIterations) {
   EXPECT_TRUE(star.converged);
   EXPECT_NEAR(star.p, 0.30313, 1e-5);
   EXPECT_NEAR(star.u, 0.92745, 1e-5);
-  // One table row per iteration, numbered from 1.
+  // One table row per iteration, numbered from 1, with the change of the iteration's history.
   const auto lines = testing::split_lines(console.str());
   ASSERT_EQ(lines.size(), 3u + star.iterations + 5u);
   for (int k = 1; k <= star.iterations; ++k) {
-    EXPECT_EQ(lines[2 + k].substr(0, 10), "     " + std::string(k < 10 ? "    " : "   ") + std::to_string(k));
+    EXPECT_EQ(lines[2 + k], "     " + std::string(k < 10 ? "    " : "   ") + std::to_string(k) + std::string(15, ' ') +
+                                fixed_field(star.changes[k - 1], 12, 7));
   }
+  EXPECT_GT(star.changes[0], star.changes[1]);
+  EXPECT_LE(star.changes[star.iterations - 1], star_tolerance);
+  // The silent iteration is the same iteration.
+  const StarState silent = solve_star_state(problem);
+  EXPECT_EQ(silent.iterations, star.iterations);
+  for (int k = 0; k < star.iterations; ++k) EXPECT_EQ(silent.changes[k], star.changes[k]);
 }
 
 // Equal states: nothing happens. The guess is the common pressure, the first change is zero

@@ -32,9 +32,12 @@ struct Simulation {
     initial_energy = energy();
   }
 
+  // A batch of `steps` steps with the run's records (the conservation log's row of its end
+  // included), but no result files.
   void run(int steps) {
     ConsoleCapture capture;
     time_integration<C>(*s, ntotal, steps, C.dt(), step, time, *integ, log);
+    log_conservation<C>(log, *s, ntotal, step, time);
     console += capture.text();
   }
 
