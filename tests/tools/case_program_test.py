@@ -92,6 +92,9 @@ class CaseFiles(unittest.TestCase):
             case_text({3: "2.5"}),          # points that are no integer
             case_text({7: "Infinity"}),     # no number
             case_text({9: "1e40"}),         # beyond single precision
+            case_text({11: "0"}),           # a pressure of zero
+            case_text({8: "-1"}),           # a negative pressure
+            case_text({3: "1000001"}),      # more points than the profile may hold
             "1.0\n0.5\n100\n",              # the file ends early
             "",                             # empty
         ]
@@ -113,7 +116,6 @@ class CaseFiles(unittest.TestCase):
             self.assertEqual(tree.files(), ["work/bralin01.ini", "work/pr.txt"], text)
 
     def test_pressures_that_are_not_positive_are_refused(self):
-        # bralin refuses them alike from the branch that makes it refuse a pressure of 0.
         for value in ("0", "-1"):
             tree = RunTree()
             with open(os.path.join(tree.work, "c.ini"), "w") as f:
