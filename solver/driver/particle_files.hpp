@@ -1,4 +1,5 @@
-// Particle files: a position file, a state file and a property file, one line per particle.
+// The layouts of the particle files, shared with the boundary layer above, which writes its
+// particles in them: a position file, a state file and a property file, one line per particle.
 //
 //   position file  index, x(1..dim), vx(1..dim)     (after a count line)
 //   state file     index, mass, rho, p, u

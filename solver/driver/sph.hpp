@@ -20,7 +20,8 @@
 
 namespace tessola {
 
-inline constexpr const char* stars51 = "  ***************************************************";
+// The rule of stars above and below the questions of the run loop.
+inline constexpr const char* prompt_rule = "  ***************************************************";
 
 // Runs the program with the console input read from `in`; returns the exit status.
 template <Config C>
@@ -44,9 +45,9 @@ int sph(std::FILE* in) {
   double batch_start = 0;
   double now = 0;
   for (;;) {
-    console::line(stars51);
+    console::line(prompt_rule);
     console::line("          Please input the maximal time steps ");
-    console::line(stars51);
+    console::line(prompt_rule);
     const int steps_requested = console_in.read_int("the number of time steps");
     time_elapsed(batch_start);
     time_integration<C>(*s, ntotal, steps_requested, dt, current_step, sim_time, *integ, log);
@@ -54,9 +55,9 @@ int sph(std::FILE* in) {
     time_print();
     time_elapsed(now);
     print(Line() << "        Elapsed CPU time = " << now - batch_start);
-    console::line(stars51);
+    console::line(prompt_rule);
     console::line("Are you going to run more time steps ? (0=No, 1=yes)");
-    console::line(stars51);
+    console::line(prompt_rule);
     if (console_in.read_int("the answer to the question (0 = no, 1 = yes)") == 0) break;
   }
   time_print();

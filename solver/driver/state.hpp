@@ -1,6 +1,8 @@
-// The data that every routine of the particle solver shares: the particle state and the
-// interaction-pair list. Entries 1..ntotal of the particle state are the real particles,
-// entries ntotal+1..ntotal+nvirt the boundary particles of the current step.
+// Data for the layers above the driver (search, physics, boundary), no computation: the particle
+// state and the interaction-pair list that every routine of the particle solver reads and writes.
+// They are declared here, beside the configuration, because the driver owns them for the whole
+// run. Entries 1..ntotal of the particle state are the real particles, entries
+// ntotal+1..ntotal+nvirt the boundary particles of the current step.
 #pragma once
 
 #include <vector>
