@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <optional>
 
 #include "solver/driver/state.hpp"
 #include "solver/support/parallel.hpp"
@@ -197,6 +198,17 @@ inline constexpr auto no_particle_work = [](int, int) {};
 
 namespace pair_chunk_detail {
 
+// What a pair term gives to its particles: the value it returned, or nothing when it returned an
+// empty std::optional (a pair that adds nothing, not even a zero).
+template <class V>
+inline const V* contribution(const V& v) {
+  return &v;
+}
+template <class V>
+inline const V* contribution(const std::optional<V>& v) {
+  return v ? &*v : nullptr;
+}
+
 // The work of one chunk: particles lo..hi-1 (those of them in 1..n prepared and finished), the
 // cross pairs of the chunks before it, then its own pairs first_pair..end_pair-1, adding to the
 // particles 1..n only. Flattened, so that the pair terms and the additions are compiled into the
@@ -217,7 +229,9 @@ template <int D, class Before, class Term, class AddI, class AddJ, class After>
     for (int c = 0; c < ch.ncross[u]; ++c) {
       const int k = cross[c];
       const int j = pj[k - 1];
-      if (j >= lo && j < end) add_j(j, term(k, pi[k - 1], j));
+      if (j < lo || j >= end) continue;
+      const auto v = term(k, pi[k - 1], j);
+      if (const auto* given = contribution(v)) add_j(j, *given);
     }
   }
   // The plain loop over the chunk's own pairs.
@@ -225,8 +239,10 @@ template <int D, class Before, class Term, class AddI, class AddJ, class After>
     const int i = pi[k - 1], j = pj[k - 1];
     if (i > n) continue;
     const auto v = term(k, i, j);
-    add_i(i, v);
-    if (j < end) add_j(j, v);
+    const auto* given = contribution(v);
+    if (given == nullptr) continue;
+    add_i(i, *given);
+    if (j < end) add_j(j, *given);
   }
   if (first <= last) after(first, last);
 }
@@ -237,7 +253,9 @@ template <int D, class Before, class Term, class AddI, class AddJ, class After>
 // sums are wanted:
 //   1. before(first, last) prepares (clears) the sums of particles first..last;
 //   2. for every pair k whose first particle i = pair_i(k) is one of them, with j = pair_j(k):
-//      v = term(k, i, j), then add_i(i, v), and add_j(j, v) when j is one of them too;
+//      v = term(k, i, j), then add_i(i, v), and add_j(j, v) when j is one of them too. A term
+//      returns its value, or a std::optional of it that is empty for a pair that adds nothing
+//      (not even a zero): the adds are then not called, and receive the value itself otherwise;
 //   3. after(first, last) finishes (scales) the sums of particles first..last.
 // Particles above n receive nothing: a pair of two of them is not even computed, nor (on several
 // threads) a cross pair that would give to one of them only.

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -136,6 +137,39 @@ TEST(PairChunks, ASlowerChunkGetsLessWorkAndTheSumsKeepTheirBits) {
     for (int k = 1; k <= pairs.niac; ++k) ++count[pairs.pair_i(k)], ++count[pairs.pair_j(k)];
     for (int i = 1; i <= n; ++i) ASSERT_EQ(pairs.countiac(i), count[i]) << i;
     for (int t = 0; t < 2; ++t) pairs.chunks.loop_seconds[t] = 0;  // no measurement: equal shares
+  }
+}
+
+// A pair term that returns an empty std::optional adds nothing, not even a zero: a particle whose
+// pairs all add nothing keeps the -0.0 it was cleared to (+0.0 would follow from adding a zero),
+// and the others have the sums of the plain loop without those pairs, on every chunk count.
+TEST(PairChunks, APairThatAddsNothingIsLeftOut) {
+  const int n = 6000;
+  for (int threads : {1, 2, 3}) {
+    SCOPED_TRACE(threads);
+    PairList<2> pairs = search_like_list(n, threads, 41);
+    divide_pairs(n, pairs, true);
+    const int lonely = pairs.pair_i(pairs.niac / 2);  // every pair of this particle adds nothing
+    auto adds = [&](int k) { return pairs.w(k) > -0.5 && pairs.pair_i(k) != lonely && pairs.pair_j(k) != lonely; };
+    std::vector<double> got(static_cast<std::size_t>(n) + 1), want(got);
+    sum_over_pairs(
+        pairs, n,
+        [&](int first, int last) {
+          for (int i = first; i <= last; ++i) got[i] = -0.0;
+        },
+        [&](int k, int, int) -> std::optional<double> {
+          if (!adds(k)) return std::nullopt;
+          return pairs.w(k);
+        },
+        [&](int i, double v) { got[i] += v; }, [&](int j, double v) { got[j] -= v; }, no_particle_work);
+    for (int i = 1; i <= n; ++i) want[i] = -0.0;
+    for (int k = 1; k <= pairs.niac; ++k) {
+      if (!adds(k)) continue;
+      want[pairs.pair_i(k)] += pairs.w(k);
+      want[pairs.pair_j(k)] -= pairs.w(k);
+    }
+    EXPECT_TRUE(std::signbit(got[lonely]) && got[lonely] == 0.0);
+    EXPECT_TRUE(same_bits(got, want));
   }
 }
 
