@@ -44,8 +44,8 @@ struct ViscousPair {
 //   du(i) -= m(j) dv_a (-Pi dW_a) and du(j) -= m(i) dv_a (-Pi dW_a) for each component a,
 // with dv = v(i) - v(j) (first minus second).
 template <Config C>
-inline std::optional<ViscousPair<C.dim>> art_visc_pair(const ParticleState<C.dim>& s, const Arr<double>& c, int i, int j,
-                                        const double* dw) {
+inline std::optional<ViscousPair<C.dim>> art_visc_pair(const ParticleState<C.dim>& s, const Arr<double>& c, int i,
+                                                       int j, const double* dw) {
   constexpr int D = C.dim;
   ViscousPair<D> t;
   const double mhsml = (s.hsml(i) + s.hsml(j)) * 0.5;

@@ -114,29 +114,30 @@ TEST(PairChunks, SumsHaveTheBitsOfThePlainLoopOnEveryChunkCount) {
   }
 }
 
-// The division follows the measured time: a chunk whose thread took twice as long per pair gets
-// fewer pairs in the next division, and the sums keep the bits of the plain loop.
-TEST(PairChunks, ASlowerChunkGetsLessWorkAndTheSumsKeepTheirBits) {
+// The division is the list's alone: chunks of about equal numbers of pairs, each beginning at the
+// first pair of a particle, the same whatever list was divided before.
+TEST(PairChunks, TheDivisionFollowsTheListAlone) {
   const int n = 6000;
-  PairList<2> pairs = search_like_list(n, 2, 31);
-  divide_pairs(n, pairs, true);
-  const int even_boundary = pairs.chunks.first_pair[1];
-  for (const auto& [first, second] : {std::pair{1.0, 2.0}, std::pair{2.0, 1.0}}) {
-    divide_pairs(n, pairs, true);
-    pairs.chunks.loop_seconds[0] = first;
-    pairs.chunks.loop_seconds[1] = second;
-    divide_pairs(n, pairs, true);
-    ASSERT_EQ(pairs.chunks.count, 2);
-    if (first < second) {
-      EXPECT_GT(pairs.chunks.first_pair[1], even_boundary);
-    } else {
-      EXPECT_LT(pairs.chunks.first_pair[1], even_boundary);
+  for (int threads : {2, 3, 5}) {
+    SCOPED_TRACE(threads);
+    PairList<2> pairs = search_like_list(n, threads, 31);
+    PairList<2> other = search_like_list(n / 2, threads, 32);
+    divide_pairs(n, pairs);
+    const PairChunks first = pairs.chunks;
+    divide_pairs(n / 2, other);
+    pairs.chunks = other.chunks;  // the division of another list, with fewer particles
+    divide_pairs(n, pairs);
+    ASSERT_EQ(pairs.chunks.count, threads);
+    EXPECT_EQ(pairs.chunks.first_pair, first.first_pair);
+    EXPECT_EQ(pairs.chunks.first_particle, first.first_particle);
+    const int most = 13;  // partners of one particle at most
+    for (int t = 0; t < threads; ++t) {
+      const int k = pairs.chunks.first_pair[t];
+      EXPECT_NEAR(k - 1, static_cast<double>(pairs.niac) * t / threads, most) << t;
+      if (t > 0) EXPECT_NE(pairs.pair_i(k - 1), pairs.pair_i(k)) << t;
+      EXPECT_EQ(pairs.chunks.first_particle[t], t == 0 ? 1 : pairs.pair_i(k)) << t;
     }
     EXPECT_TRUE(same_bits(sums(pairs, n), plain_sums(pairs, n)));
-    std::vector<int> count(static_cast<std::size_t>(n) + 1, 0);
-    for (int k = 1; k <= pairs.niac; ++k) ++count[pairs.pair_i(k)], ++count[pairs.pair_j(k)];
-    for (int i = 1; i <= n; ++i) ASSERT_EQ(pairs.countiac(i), count[i]) << i;
-    for (int t = 0; t < 2; ++t) pairs.chunks.loop_seconds[t] = 0;  // no measurement: equal shares
   }
 }
 
