@@ -118,7 +118,7 @@ SearchGrid<C.dim> make_search_grid() {
 // How the grid search measures its pairs: every pair with the smoothing length of particle 1,
 // hsml(1), for its cut-off support_scale · hsml(1) and for its kernel. The search tests a
 // candidate pair with accepts() and evaluates the kernel of an accepted pair with kernel(), in
-// no other place.
+// no other place; its fine cells are `reach` wide at least.
 template <Config C>
 struct GridPairRule {
   explicit GridPairRule(double h1)
@@ -130,12 +130,14 @@ struct GridPairRule {
         // decide as in the walk. For a cut-off whose square is not a normal number every
         // candidate takes the root.
         reject((cut > 1e-150 && cut < 1e150) ? cut * cut * (1.0 + 1e-12) : std::numeric_limits<double>::infinity()),
-        factor(kernel_factor<C>(h1)) {}
+        factor(kernel_factor<C>(h1)),
+        reach(cut) {}
 
   double h;       // the smoothing length of every pair
-  double cut;     // the cut-off of every pair; the fine cells are at least this wide
+  double cut;     // the cut-off of every pair
   double reject;  // squared distances at or above it are beyond the cut-off
   double factor;  // the kernel's normalisation at h
+  double reach;   // the largest cut-off of any pair: no pair is farther apart
 
   // Whether particles i and j, at the squared distance rr, form a pair: their distance is below
   // the cut-off (strictly).
@@ -519,8 +521,8 @@ void find_grid_pairs(int n, const Arr<double>& hsml, const Arr2<double, C.dim>& 
 
   pairs.niac = 0;
   // A cut-off that is not positive (or not a number) accepts no pair.
-  if (n >= 2 && rule.cut > 0.0) {
-    build_fine_cells<C>(n, rule.cut, x, g, lo, hi);
+  if (n >= 2 && rule.reach > 0.0) {
+    build_fine_cells<C>(n, rule.reach, x, g, lo, hi);
     find_pairs<C>(n, rule, x, pairs, g);
   }
   divide_pairs(n, pairs, true);
