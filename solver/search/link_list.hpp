@@ -18,10 +18,10 @@
 // chain is built: the key of a particle is all the search needs of its background cell.
 //
 // Threads. Each thread finds the partners of an equal share of the first particles, in order.
-// The first share's pairs begin the list, so its partners go straight to their place in pair_j;
-// every other share appends its partners to its thread's own buffer. Once every share's count is
-// known, each share's pairs are set in place after those of the shares before it, and the kernel
-// is evaluated over the list in equal parts. The list, its order and every value are those of one
+// The first share's pairs begin the list, so they go straight to their place; every other share
+// appends its partners to its thread's own buffer. Once every share's count is known, each of
+// those shares' pairs are set in place after those of the shares before it, and the kernel is
+// evaluated over the list in equal parts. The list, its order and every value are those of one
 // thread. Last, the list is divided among the threads for the pair loops (pair_chunks.hpp).
 //
 // Reach. The walk's box extends ghsmlx(d) = int(ngridx·h/dgeomx) + 1 cells on each side, which
@@ -408,17 +408,19 @@ int partners_of(int i, const PartnerSearch<C.dim>& ps, const GridPairRule<C>& ru
 inline constexpr const char* grid_overflow = " >>> Error <<< : too many interactions";
 
 // The partners of the first particles first..last-1, in the walk's order, appended to out[0 ..)
-// up to `room` of them; partner_count[i - 1] is the number that particle i has there. Returns the
-// number appended, and sets `full` when a partner found no room.
+// up to `room` of them, each with its first particle in first_of[0 ..) when that is given;
+// partner_count[i - 1] is the number that particle i has there. Returns the number appended, and
+// sets `full` when a partner found no room.
 template <Config C>
 long long find_partners(int first, int last, const PartnerSearch<C.dim>& ps, const GridPairRule<C>& rule,
-                        std::uint64_t* keys, int* out, long long room, int* partner_count, bool& full) {
+                        std::uint64_t* keys, int* out, int* first_of, long long room, int* partner_count, bool& full) {
   long long k = 0;
   full = false;
   for (int i = first; i < last; ++i) {
     const int nfound = partners_of<C>(i, ps, rule, keys);
     const long long take = std::min<long long>(nfound, room - k);
     for (long long a = 0; a < take; ++a) out[k + a] = partner_of(keys[a]);
+    if (first_of != nullptr) std::fill(first_of + k, first_of + k + take, i);
     partner_count[i - 1] = static_cast<int>(take);
     k += take;
     if (take < nfound) {
@@ -430,8 +432,7 @@ long long find_partners(int first, int last, const PartnerSearch<C.dim>& ps, con
 }
 
 // Sets pairs begin+1 .. end of the list: those of the first particles from `first` on, with
-// partner_count[i - 1] partners each, taken in order from `partners`, or already in pair_j when
-// it is null.
+// partner_count[i - 1] partners each, taken in order from `partners`.
 template <int D>
 void place_pairs(PairList<D>& pairs, long long begin, long long end, int first, const int* partner_count,
                  const int* partners) {
@@ -440,10 +441,9 @@ void place_pairs(PairList<D>& pairs, long long begin, long long end, int first, 
   long long k = begin;
   for (int i = first; k < end; ++i) {
     const long long stop = std::min<long long>(k + partner_count[i - 1], end);
-    for (; k < stop; ++k) {
-      pi[k] = i;
-      if (partners != nullptr) pj[k] = partners[k - begin];
-    }
+    std::fill(pi + k, pi + stop, i);
+    std::copy(partners + (k - begin), partners + (stop - begin), pj + k);
+    k = stop;
   }
 }
 
@@ -460,15 +460,15 @@ void find_pairs(int n, const GridPairRule<C>& rule, const Arr2<double, C.dim>& x
   const long long capacity = C.pair_capacity();
   int* partner_count = pairs.countiac.data();
 
-  // 1. The partners of every share of first particles 1..n-1.
+  // 1. The partners of every share of first particles 1..n-1; the first share's pairs in place.
   int first[max_threads + 1];
   for (int t = 0; t <= parts; ++t) first[t] = 1 + static_cast<int>(static_cast<long long>(n - 1) * t / parts);
   long long begin[max_threads + 1] = {};
   bool full[max_threads] = {};
   parallel_parts(parts, [&](int t) {
     int* out = t == 0 ? pairs.pair_j.data() : g.found[t - 1].data();
-    begin[t + 1] = find_partners<C>(first[t], first[t + 1], ps, rule, g.keys[t].data(), out, capacity,
-                                    partner_count, full[t]);
+    begin[t + 1] = find_partners<C>(first[t], first[t + 1], ps, rule, g.keys[t].data(), out,
+                                    t == 0 ? pairs.pair_i.data() : nullptr, capacity, partner_count, full[t]);
   });
   bool overflow = false;
   for (int t = 0; t < parts; ++t) {
@@ -478,10 +478,11 @@ void find_pairs(int n, const GridPairRule<C>& rule, const Arr2<double, C.dim>& x
   overflow = overflow || begin[parts] > capacity;
   const int niac = static_cast<int>(std::min(begin[parts], capacity));
 
-  // 2. Every share's pairs after those of the shares before it.
-  parallel_parts(parts, [&](int t) {
+  // 2. Every other share's pairs after those of the shares before it.
+  parallel_parts(parts - 1, [&](int u) {
+    const int t = u + 1;
     place_pairs(pairs, begin[t], std::min<long long>(begin[t + 1], niac), first[t], partner_count,
-                t == 0 ? nullptr : g.found[t - 1].data());
+                g.found[t - 1].data());
   });
 
   // 3. The kernel of every pair.
@@ -493,7 +494,7 @@ void find_pairs(int n, const GridPairRule<C>& rule, const Arr2<double, C.dim>& x
         Vec<D> dx;
         const double r =
             std::sqrt(separation<D>(xs + static_cast<long>(i - 1) * D, xs + static_cast<long>(j - 1) * D, dx));
-        store_pair<C>(pairs, k, i, j, [&](double& w, Vec<D>& dwdx) { rule.kernel(r, dx, i, j, w, dwdx); });
+        store_kernel<C>(pairs, k, [&](double& w, Vec<D>& dwdx) { rule.kernel(r, dx, i, j, w, dwdx); });
       },
       pair_chunk_minimum);
   pairs.niac = niac;

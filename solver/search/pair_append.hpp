@@ -25,16 +25,22 @@ inline double separation(const double* xi, const double* xj, Vec<D>& dx) {
   return rr;
 }
 
+// Stores the kernel value and gradient that evaluate(w, dwdx) computes as those of pair k.
+template <Config C, class KernelEvaluation>
+inline void store_kernel(PairList<C.dim>& pairs, int k, KernelEvaluation&& evaluate) {
+  Vec<C.dim> tdwdx;
+  evaluate(pairs.w(k), tdwdx);
+  double* g = pairs.dwdx.at(k);
+  for (int d = 1; d <= C.dim; ++d) g[d - 1] = tdwdx(d);
+}
+
 // Stores pair (i, j) as pair k of the list, with the kernel value and gradient that
 // evaluate(w, dwdx) computes.
 template <Config C, class KernelEvaluation>
 inline void store_pair(PairList<C.dim>& pairs, int k, int i, int j, KernelEvaluation&& evaluate) {
   pairs.pair_i(k) = i;
   pairs.pair_j(k) = j;
-  Vec<C.dim> tdwdx;
-  evaluate(pairs.w(k), tdwdx);
-  double* g = pairs.dwdx.at(k);
-  for (int d = 1; d <= C.dim; ++d) g[d - 1] = tdwdx(d);
+  store_kernel<C>(pairs, k, evaluate);
 }
 
 // Stops the program when a search finds one pair more than the list holds: the search's message
