@@ -88,6 +88,13 @@ struct SearchGrid {
     for (int t = 1; t < parts; ++t) found.emplace_back("partners", max_interaction);
   }
   int threads() const { return static_cast<int>(keys.size()); }
+  // The threads that can search a list of `capacity` pairs: all of them when every thread's
+  // buffer holds that many partners, else one.
+  int threads_for(long long capacity) const {
+    for (const Arr<int>& partners : found)
+      if (partners.capacity() < capacity) return 1;
+    return threads();
+  }
 
   // The background grid of the current call (init_grid).
   CellGrid grid;          // cleared by init_grid; the search keeps no chains in it
@@ -455,9 +462,9 @@ template <Config C>
 void find_pairs(int n, const GridPairRule<C>& rule, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
                 SearchGrid<C.dim>& g) {
   constexpr int D = C.dim;
-  const int parts = n >= search_parallel_minimum ? g.threads() : 1;
-  const PartnerSearch<D> ps = partner_search<D>(x, g);
   const long long capacity = C.pair_capacity();
+  const int parts = n >= search_parallel_minimum ? g.threads_for(capacity) : 1;
+  const PartnerSearch<D> ps = partner_search<D>(x, g);
   int* partner_count = pairs.countiac.data();
 
   // 1. The partners of every share of first particles 1..n-1; the first share's pairs in place.

@@ -308,6 +308,12 @@ TEST(GridSearch, ThreadedSearchMatchesTheWalk) {
       ASSERT_GE(p.pair_j(p.chunks.cross[t](c + 1)), p.chunks.first_particle[t + 1]);
   }
 
+  // Storage whose threads hold fewer partners than the list: the search runs on one thread.
+  SearchGrid<2> narrow(three.particle_capacity(), 3, 1000);
+  auto q = make_pair_list<three>();
+  tree_search<three>(1, n, s.hsml, s.x, q, narrow);
+  EXPECT_TRUE(same_pair_lists(q, want, n));
+
   // Two particles outside the range, in the second and the first half: the first one is named.
   s.x(2, 4000) = 10.5;
   s.x(1, 1500) = std::numeric_limits<double>::quiet_NaN();
