@@ -25,12 +25,14 @@ using namespace tessola;
 constexpr Config C{};
 
 struct Fixture {
-  Fixture() : state(make_state<C>()), pairs(make_pair_list<C>()), grid(C.particle_capacity()) {
+  Fixture()
+      : state(make_state<C>()), pairs(make_pair_list<C>()), grid(C.particle_capacity()), walk(C.particle_capacity()) {
     n = testing::delivered_state(state);
   }
   ParticleState<C.dim> state;
   PairList<C.dim> pairs;
   SearchGrid<C.dim> grid;
+  oracle::WalkGrid<C.dim> walk;
   int n = 0;
 };
 
@@ -52,7 +54,7 @@ void tree_search(benchmark::State& st) {
 void oracle_walk(benchmark::State& st) {
   auto& f = fixture();
   for (auto _ : st) {
-    oracle::link_list<C>(1, f.n, f.state.hsml, f.state.x, f.pairs, f.grid);
+    oracle::link_list<C>(1, f.n, f.state.hsml, f.state.x, f.pairs, f.walk);
     benchmark::DoNotOptimize(f.pairs.niac);
   }
   st.counters["pairs"] = f.pairs.niac;

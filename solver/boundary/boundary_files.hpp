@@ -62,14 +62,12 @@ void set_row_state(ParticleState<Dim>& s, int first, int last, const RowState& r
 }
 
 // Writes boundary particles ntotal+1..ntotal+nvirt to the three boundary-particle files,
-// formatted in `text` (kept by the caller from one step to the next), by the threads that stored
-// them when `stored` says which.
+// formatted in `text` (kept by the caller from one step to the next).
 template <Config C>
-void write_boundary_files(int ntotal, int nvirt, const ParticleState<C.dim>& s, FileBuffer& text,
-                          const LineParts* stored = nullptr) {
+void write_boundary_files(int ntotal, int nvirt, const ParticleState<C.dim>& s, FileBuffer& text) {
   const std::string dir(C.data_dir());
   write_particle_files(dir + "xv_vp.txt", dir + "state_vp.txt", dir + "other_vp.txt", (Line() << nvirt).str(), s,
-                       ntotal + 1, ntotal + nvirt, result_columns, Sync::none, threads_of(C.threads), text, stored);
+                       ntotal + 1, ntotal + nvirt, result_columns, Sync::none, threads_of(C.threads), text);
 }
 
 // Reports the number of boundary particles, every status_interval steps with

@@ -134,11 +134,9 @@ inline void store_ghost(ParticleState<2>& s, int i, int k, double gx, double gy,
 // The ghosts of real particles 1..ntotal on several threads: each thread counts the ghosts of a
 // range of particles, the counts give every range its first slot, and each thread stores its
 // range's ghosts from there, in the order of one thread. Stops the program, as the one-thread
-// build does, when a ghost's slot would lie beyond the particle arrays. Returns their number;
-// `stored` tells which thread stored which slots.
+// build does, when a ghost's slot would lie beyond the particle arrays. Returns their number.
 template <Config C>
-int build_ghosts_threaded(const Box& box, int ntotal, double reach, ParticleState<C.dim>& s, int threads,
-                          LineParts& stored) {
+int build_ghosts_threaded(const Box& box, int ntotal, double reach, ParticleState<C.dim>& s, int threads) {
   int first[max_threads + 1];
   long long count[max_threads + 1] = {};
   for (int t = 0; t <= threads; ++t) first[t] = 1 + static_cast<int>(static_cast<long long>(ntotal) * t / threads);
@@ -155,30 +153,27 @@ int build_ghosts_threaded(const Box& box, int ntotal, double reach, ParticleStat
       ghosts_of<C>(s, box, i, reach,
                    [&](double gx, double gy, double gvx, double gvy) { store_ghost(s, i, ++k, gx, gy, gvx, gvy); });
   });
-  stored.parts = threads;
-  for (int t = 0; t <= threads; ++t) stored.first[t] = ntotal + 1 + static_cast<int>(count[t]);
   return static_cast<int>(count[threads]);
 }
 
-// Real particles from which the ghosts are built on several threads: fewer than the particle
-// loops need, since the threads then format the ghosts' lines of the boundary files, each the
-// ghosts it stored (LineParts), and none of them moves to the other core.
+// Real particles from which the ghosts are built on several threads: fewer than the other
+// particle loops need, because the boundary files' lines are then formatted by about the threads
+// that stored their ghosts (equal shares of the lines lie near the shares of the ghosts), and
+// few ghosts' values move from one core's cache to the other's.
 inline constexpr int ghost_parallel_minimum = 1024;
 
 // Builds the ghosts of real particles 1..ntotal in the walls of `box` (and the fixed wall rows,
 // when switched on) in the slots after them and returns their number. Stops the program before a
-// slot beyond the particle arrays would be written. With `stored`, tells which thread stored which
-// slots (the wall rows with the last), or that one thread stored them all (parts 0).
+// slot beyond the particle arrays would be written.
 template <Config C>
-int build_ghosts(const Box& box, int ntotal, ParticleState<C.dim>& s, LineParts* stored = nullptr) {
+int build_ghosts(const Box& box, int ntotal, ParticleState<C.dim>& s) {
   static_assert(C.dim == 2, "ghost particles are two-dimensional");
   int count = 0;
 
   const double reach = ghost_band_reach<C>(ntotal, s.hsml);
   const int threads = threads_of(C.threads);
-  LineParts parts;
   if (threads > 1 && ntotal >= ghost_parallel_minimum) {
-    count = build_ghosts_threaded<C>(box, ntotal, reach, s, threads, parts);
+    count = build_ghosts_threaded<C>(box, ntotal, reach, s, threads);
   } else {
     for (int i = 1; i <= ntotal; ++i) {
       ghosts_of<C>(s, box, i, reach, [&](double gx, double gy, double gvx, double gvy) {
@@ -211,11 +206,6 @@ int build_ghosts(const Box& box, int ntotal, ParticleState<C.dim>& s, LineParts*
     for (int k = ntotal + 1; k <= ntotal + ghosts; ++k) s.vx(1, k) = -s.vx(1, k);
   }
 
-  if (stored != nullptr) {
-    if (parts.parts > 0) parts.first[parts.parts] = ntotal + count + 1;
-    stored->parts = parts.parts;
-    std::copy(parts.first, parts.first + parts.parts + 1, stored->first);
-  }
   return count;
 }
 
@@ -231,9 +221,8 @@ int build_ghosts(int ntotal, ParticleState<C.dim>& s) {
 template <Config C>
 void ghost_part(const Box& box, int current_step, int ntotal, int& nvirt, ParticleState<C.dim>& s,
                 FileBuffer& text) {
-  LineParts stored;
-  nvirt = build_ghosts<C>(box, ntotal, s, &stored);
-  write_boundary_files<C>(ntotal, nvirt, s, text, &stored);
+  nvirt = build_ghosts<C>(box, ntotal, s);
+  write_boundary_files<C>(ntotal, nvirt, s, text);
   print_boundary_statistics<C>(current_step, nvirt);
 }
 

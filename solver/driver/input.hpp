@@ -18,7 +18,8 @@
 
 namespace tessola {
 
-inline constexpr const char* stars50 = "  **************************************************";
+// The rule of stars above and below the messages of the initial configuration.
+inline constexpr const char* setup_rule = "  **************************************************";
 
 // Gives particle k the state of the gas on its side of the diaphragm.
 template <int Dim>
@@ -110,7 +111,7 @@ void load_particles(ParticleState<C.dim>& s, int& ntotal) {
   FreeFormatReader state(dir + "f_state.txt");
   FreeFormatReader other(dir + "f_other.txt");
 
-  console::line(stars50);
+  console::line(setup_rule);
   console::line("      Loading initial particle configuration...   ");
   xv.begin_record();
   const int count = xv.next_int("the number of particles");
@@ -127,7 +128,7 @@ void load_particles(ParticleState<C.dim>& s, int& ntotal) {
   }
   ntotal = count;
   print(Line() << "      Total number of particles   " << ntotal);
-  console::line(stars50);
+  console::line(setup_rule);
 
   for (int i = 1; i <= ntotal; ++i) {
     read_particle_lines(xv, state, other, "a particle index", s, i, ParticleRules::real_particle);
@@ -141,10 +142,10 @@ void write_initial_particles(const ParticleState<C.dim>& s, int ntotal) {
   write_particle_files(dir + "ini_xv.txt", dir + "ini_state.txt", dir + "ini_other.txt",
                        (Line() << ntotal << 2 << 0).str(), s, 1, ntotal, initial_columns, Sync::to_disk,
                        threads_of(C.threads));
-  console::line(stars50);
+  console::line(setup_rule);
   console::line("      Initial particle configuration generated   ");
   print(Line() << "      Total number of particles   " << ntotal);
-  console::line(stars50);
+  console::line(setup_rule);
 }
 
 // Fills the particle state before the first time step.

@@ -1,4 +1,5 @@
-// Particle files: a position file, a state file and a property file, one line per particle.
+// The layouts of the particle files, shared with the boundary layer above, which writes its
+// particles in them: a position file, a state file and a property file, one line per particle.
 //
 //   position file  index, x(1..dim), vx(1..dim)     (after a count line)
 //   state file     index, mass, rho, p, u
@@ -73,23 +74,13 @@ struct FileBuffer {
 // The three files of a triple.
 enum class ParticleFile { xv, state, other };
 
-// Which thread formats which lines of a file: thread t the particles first[t] .. first[t+1]-1,
-// for `parts` threads (0: no division given, equal numbers of lines). A file whose particles
-// were just written on several threads is best formatted by the same division: each thread
-// then reads what it wrote, and no particle's values move from one core to the other.
-struct LineParts {
-  int parts = 0;
-  int first[max_threads + 1] = {};
-};
-
 // Formats particles first..last of the state as one file of a triple into `t`; the position file
 // begins with `count_line`. Every line of a file has the same length, so the lines are formatted
 // on `threads` threads, each at its place, every character of a line by its thread (the pages of
-// a new text are first touched by the threads that format them); by the division `by` when it
-// is given for that many threads and covers first..last.
+// a new text are first touched by the threads that format them).
 template <int Dim>
 void format_particle_file(FileBuffer& t, ParticleFile file, const std::string& count_line, const ParticleState<Dim>& s,
-                          int first, int last, FileColumns columns, int threads = 1, const LineParts* by = nullptr) {
+                          int first, int last, FileColumns columns, int threads = 1) {
   using particle_file_detail::int_field;
   using particle_file_detail::real_field;
   const std::size_t count = last >= first ? static_cast<std::size_t>(last - first + 1) : 0;
@@ -124,29 +115,22 @@ void format_particle_file(FileBuffer& t, ParticleFile file, const std::string& c
     }
     *a = '\n';
   };
-  if (by != nullptr && threads > 1 && by->parts == threads && by->first[0] == first && by->first[threads] == last + 1 &&
-      std::is_sorted(by->first, by->first + threads + 1) && count >= static_cast<std::size_t>(file_lines_minimum)) {
-    parallel_parts(threads, [&](int part) {
-      for (int k = by->first[part]; k < by->first[part + 1]; ++k) format_line(k);
-    });
-    return;
-  }
   parallel_for(threads, first, last, format_line, file_lines_minimum);
 }
 
-// Formats particles first..last of the state (on `threads` threads, by the division `by` when
-// given) in `text` and writes them as one triple, a set (file_write.hpp): the old triple is
+// Formats particles first..last of the state (on `threads` threads) in `text` and writes them as
+// one triple, a set (file_write.hpp): the old triple is
 // replaced whole or not at all.
 template <int Dim>
 void write_particle_files(const std::string& xv_path, const std::string& state_path,
                           const std::string& other_path, const std::string& count_line,
                           const ParticleState<Dim>& s, int first, int last, FileColumns columns, Sync sync,
-                          int threads, FileBuffer& text, const LineParts* by = nullptr) {
+                          int threads, FileBuffer& text) {
   FileSet set(sync);
   const std::pair<ParticleFile, const std::string*> files[] = {
       {ParticleFile::xv, &xv_path}, {ParticleFile::state, &state_path}, {ParticleFile::other, &other_path}};
   for (const auto& [file, path] : files) {
-    format_particle_file(text, file, count_line, s, first, last, columns, threads, by);
+    format_particle_file(text, file, count_line, s, first, last, columns, threads);
     set.add(*path, text.view());
   }
   set.commit();

@@ -46,7 +46,7 @@ template <int Dim>
 struct StepWork {
   StepWork(int maxn, int max_interaction, int threads = 1)
       : pairs(max_interaction, maxn, threads),
-        grid(maxn, threads),
+        grid(maxn, threads, max_interaction),
         c("c", maxn),
         eta("eta", maxn),
         indvxdt("indvxdt", maxn),

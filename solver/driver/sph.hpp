@@ -27,7 +27,8 @@
 
 namespace tessola {
 
-inline constexpr const char* stars51 = "  ***************************************************";
+// The rule of stars above and below the questions of the run loop.
+inline constexpr const char* prompt_rule = "  ***************************************************";
 
 // The fixed time step, or the Courant step's estimate before the first step: dt() for the generated
 // tube; for a case, time_step when it is set, else the Courant step of the initial particles.
@@ -122,9 +123,9 @@ int sph(std::FILE* in, const RunOptions& options = {}) {
   double batch_start = 0;
   double now = 0;
   for (;;) {
-    console::line(stars51);
+    console::line(prompt_rule);
     console::line("          Please input the maximal time steps ");
-    console::line(stars51);
+    console::line(prompt_rule);
     const int steps_requested = console_in.read_int("the number of time steps");
     time_elapsed(batch_start);
     time_integration<C>(*s, ntotal, steps_requested, dt, current_step, sim_time, *integ, log);
@@ -137,9 +138,9 @@ int sph(std::FILE* in, const RunOptions& options = {}) {
                     std::to_string(current_step) + " steps: the run ends");
       break;
     }
-    console::line(stars51);
+    console::line(prompt_rule);
     console::line("Are you going to run more time steps ? (0=No, 1=yes)");
-    console::line(stars51);
+    console::line(prompt_rule);
     if (console_in.read_int("the answer to the question (0 = no, 1 = yes)") == 0) break;
   }
   time_print();

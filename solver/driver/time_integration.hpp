@@ -52,11 +52,6 @@ struct Integrator {
   StepClock clock;
 };
 
-template <Config C>
-Integrator<C.dim> make_integrator() {
-  return Integrator<C.dim>(C.particle_capacity(), C.pair_capacity(), threads_of(C.threads));
-}
-
 // The records of the state before the first step: the snapshot of step 0 and the conservation
 // log's initial row.
 template <Config C>
@@ -65,7 +60,8 @@ void record_initial_state(const ParticleState<C.dim>& s, int ntotal, Conservatio
   log_conservation<C>(log, s, ntotal, 0, 0.0);
 }
 
-inline constexpr const char* underscores46 = "______________________________________________";
+// The rule above and below the step line of every status_interval-th step.
+inline constexpr const char* step_rule = "______________________________________________";
 
 template <Config C>
 void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, double dt, int& current_step,
@@ -95,10 +91,10 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
     const double dt_before = n != 1 && clock.last_dt > 0 ? clock.last_dt : dt;
     const bool status = n % C.status_interval == 0;
     if (status) {
-      console::line(underscores46);
+      console::line(step_rule);
       print(Line() << "  current number of time step =" << n
                    << "     current time=" << static_cast<float>(sim_time + dt_before));
-      console::line(underscores46);
+      console::line(step_rule);
     }
 
     // Half step forward with the previous step's rates.

@@ -1,6 +1,7 @@
-// The shock tube: the two gas states, the extent of the two set-ups and the walls of the
-// two-dimensional tube's box. The generators (input.hpp) and both boundary routines
-// (ghost_part.hpp, virt_part.hpp) read their geometry from here.
+// Data for the layers above the driver: the shock tube's two gas states, the extent of the two
+// set-ups and the walls of the two-dimensional tube's box, as constants and the formulas of their
+// resolution. The generators (input.hpp) and both boundary routines (ghost_part.hpp,
+// virt_part.hpp) read their geometry from here.
 //
 // Both tubes hold a high-pressure gas left of the diaphragm x = 0 and a low-pressure gas right of
 // it, at rest:

@@ -8,6 +8,8 @@
 // kinetic energy the force removes reappears as heat.
 #pragma once
 
+#include <optional>
+
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/search/pair_chunks.hpp"
@@ -38,18 +40,18 @@ inline double artificial_viscosity_pi(double h_ij, double vr, double rr, double 
 // the energy rate of a particle takes the D terms one after another, before the final halving.
 template <int D>
 struct ViscousPair {
-  bool approaching = false;  // false: the pair adds nothing
   Vec<D> dvdt_i, dvdt_j;
   Vec<D> dudt_i, dudt_j;
 };
 
-// The viscous force of pair (i, j) with kernel gradient dw = grad_i W, for an approaching pair:
+// The viscous force of pair (i, j) with kernel gradient dw = grad_i W, for an approaching pair
+// (nothing, std::nullopt, for any other):
 //   a(i) += -m(j) Pi dW,   a(j) -= -m(i) Pi dW,
 //   du(i) -= m(j) dv_a (-Pi dW_a) and du(j) -= m(i) dv_a (-Pi dW_a) for each component a,
 // with dv = v(i) - v(j) (first minus second).
 template <Config C>
-inline ViscousPair<C.dim> art_visc_pair(const ParticleState<C.dim>& s, const Arr<double>& c, int i, int j,
-                                        const double* dw) {
+inline std::optional<ViscousPair<C.dim>> art_visc_pair(const ParticleState<C.dim>& s, const Arr<double>& c, int i,
+                                                       int j, const double* dw) {
   constexpr int D = C.dim;
   ViscousPair<D> t;
   const double mhsml = (s.hsml(i) + s.hsml(j)) * 0.5;
@@ -63,8 +65,7 @@ inline ViscousPair<C.dim> art_visc_pair(const ParticleState<C.dim>& s, const Arr
     rr += dx * dx;
   }
   // Only approaching pairs are damped.
-  if (!(vr < 0.0)) return t;
-  t.approaching = true;
+  if (!(vr < 0.0)) return std::nullopt;
 
   const double pi_ij = artificial_viscosity_pi(mhsml, vr, rr, c(i), c(j), s.rho(i), s.rho(j));
   for (int d = 1; d <= D; ++d) {
@@ -93,14 +94,12 @@ void art_visc(int n, const ParticleState<C.dim>& s, const Arr<double>& c, const 
       },
       [&](int k, int i, int j) { return art_visc_pair<C>(s, c, i, j, pairs.dwdx.at(k)); },
       [&](int i, const ViscousPair<D>& t) {
-        if (!t.approaching) return;
         for (int d = 1; d <= D; ++d) {
           dvxdt(d, i) += t.dvdt_i(d);
           dedt(i) += t.dudt_i(d);
         }
       },
       [&](int j, const ViscousPair<D>& t) {
-        if (!t.approaching) return;
         for (int d = 1; d <= D; ++d) {
           dvxdt(d, j) += t.dvdt_j(d);
           dedt(j) += t.dudt_j(d);

@@ -11,6 +11,8 @@
 // gradient with respect to the position of i.
 #pragma once
 
+#include <optional>
+
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/physics/massless_pairs.hpp"
@@ -51,16 +53,11 @@ void sum_density(int n, ParticleState<C.dim>& s, const PairList<C.dim>& pairs, D
         [&](int first, int last) {
           for (int i = first; i <= last; ++i) wi(i) = self_value(i) * s.mass(i) / s.rho(i);
         },
-        [&](int k, int i, int j) {
-          if (massless_pair<C>(s, i, j)) return PairTerm{0.0, 0.0, false};
+        [&](int k, int i, int j) -> std::optional<PairTerm> {
+          if (massless_pair<C>(s, i, j)) return std::nullopt;
           return PairTerm{s.mass(j) / s.rho(j) * pairs.w(k), s.mass(i) / s.rho(i) * pairs.w(k)};
         },
-        [&](int i, const PairTerm& t) {
-          if (t.adds) wi(i) += t.to_i;
-        },
-        [&](int j, const PairTerm& t) {
-          if (t.adds) wi(j) += t.to_j;
-        },
+        [&](int i, const PairTerm& t) { wi(i) += t.to_i; }, [&](int j, const PairTerm& t) { wi(j) += t.to_j; },
         no_particle_work);
   } else {
     (void)work;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
@@ -43,17 +44,12 @@ void ext_force(int n, const ParticleState<C.dim>& s, const PairList<C.dim>& pair
   if constexpr (C.wall_repulsion) {
     // Only pairs of a real particle (first) and a boundary particle (second). The pair searches
     // list the lower particle number first and boundary particles follow the real ones.
-    // What pair k adds to its real particle i; the boundary particle receives nothing.
-    struct Term {
-      bool adds;
-      Vec<D> to_i;
-    };
-    // Only the real particle of a pair is pushed: each chunk's pairs push particles of its own.
+    // What pair k adds to its real particle i; the boundary particle receives nothing. Only the
+    // real particle of a pair is pushed: each chunk's pairs push particles of its own.
     for_each_pair(
         pairs,
-        [&](int, int i, int j) {
-          Term t{false, {}};
-          if (!(s.itype(i) > 0 && s.itype(j) < 0)) return t;
+        [&](int, int i, int j) -> std::optional<Vec<D>> {
+          if (!(s.itype(i) > 0 && s.itype(j) < 0)) return std::nullopt;
           Vec<D> dx;
           double rr = 0.0;
           for (int d = 1; d <= D; ++d) {
@@ -63,17 +59,16 @@ void ext_force(int n, const ParticleState<C.dim>& s, const PairList<C.dim>& pair
           const double r = std::sqrt(rr);
           // A real particle exactly on a boundary particle has no direction to be pushed in (and
           // the force would be infinite): the pair is skipped.
-          if (r == 0.0 || !(r < rr0)) return t;
+          if (r == 0.0 || !(r < rr0)) return std::nullopt;
           const double f = (std::pow(rr0 / r, p1) - std::pow(rr0 / r, p2)) / (r * r);
-          t.adds = true;
-          for (int d = 1; d <= D; ++d) t.to_i(d) = (dd * dx(d)) * f;
-          return t;
+          Vec<D> push;
+          for (int d = 1; d <= D; ++d) push(d) = (dd * dx(d)) * f;
+          return push;
         },
-        [&](int i, const Term& t) {
-          if (!t.adds) return;
-          for (int d = 1; d <= D; ++d) dvxdt(d, i) += t.to_i(d);
+        [&](int i, const Vec<D>& push) {
+          for (int d = 1; d <= D; ++d) dvxdt(d, i) += push(d);
         },
-        [](int, const Term&) {});
+        [](int, const Vec<D>&) {});
   }
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
@@ -42,17 +43,12 @@ void velocity_divergence(int n, const ParticleState<C.dim>& s, const PairList<C.
       [&](int first, int last) {
         for (int i = first; i <= last; ++i) vcc(i) = 0.0;
       },
-      [&](int k, int i, int j) {
-        if (massless_pair<C>(s, i, j)) return PairTerm{0.0, 0.0, false};
+      [&](int k, int i, int j) -> std::optional<PairTerm> {
+        if (massless_pair<C>(s, i, j)) return std::nullopt;
         return divergence_term<C.dim>(s.vx.at(i), s.vx.at(j), pairs.dwdx.at(k), s.mass(i), s.rho(i), s.mass(j),
                                       s.rho(j));
       },
-      [&](int i, const PairTerm& t) {
-        if (t.adds) vcc(i) += t.to_i;
-      },
-      [&](int j, const PairTerm& t) {
-        if (t.adds) vcc(j) += t.to_j;
-      },
+      [&](int i, const PairTerm& t) { vcc(i) += t.to_i; }, [&](int j, const PairTerm& t) { vcc(j) += t.to_j; },
       after);
 }
 

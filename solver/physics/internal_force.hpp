@@ -16,6 +16,8 @@
 // (with physical viscosity), then the pair forces and the pressure work, then the energy rate.
 #pragma once
 
+#include <optional>
+
 #include "solver/driver/param.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/physics/massless_pairs.hpp"
@@ -237,10 +239,6 @@ void strain_rates(int n, const ParticleState<C.dim>& s, const Arr<double>& eta, 
       work.tzz(i) += t.zz;
     }
   };
-  struct Term {
-    bool adds;
-    StrainPair t;
-  };
   sum_over_pairs(
       pairs, n,
       [&](int first, int last) {
@@ -257,17 +255,12 @@ void strain_rates(int n, const ParticleState<C.dim>& s, const Arr<double>& eta, 
           }
         }
       },
-      [&](int k, int i, int j) {
-        if (massless_pair<C>(s, i, j)) return Term{false, {}};
-        return Term{true, strain_rate_pair<D>(s.vx.at(i), s.vx.at(j), pairs.dwdx.at(k), s.mass(i), s.rho(i),
-                                              s.mass(j), s.rho(j))};
+      [&](int k, int i, int j) -> std::optional<StrainPair> {
+        if (massless_pair<C>(s, i, j)) return std::nullopt;
+        return strain_rate_pair<D>(s.vx.at(i), s.vx.at(j), pairs.dwdx.at(k), s.mass(i), s.rho(i), s.mass(j),
+                                   s.rho(j));
       },
-      [&](int i, const Term& t) {
-        if (t.adds) add(i, t.t.to_i);
-      },
-      [&](int j, const Term& t) {
-        if (t.adds) add(j, t.t.to_j);
-      },
+      [&](int i, const StrainPair& t) { add(i, t.to_i); }, [&](int j, const StrainPair& t) { add(j, t.to_j); },
       [&](int first, int last) {
         for (int i = first; i <= last; ++i) tdsdt(i) = dissipation_rate<D>(eta(i), s.rho(i), strain_of<D>(work, i));
       });
@@ -282,10 +275,6 @@ void pair_forces(int n, const ParticleState<C.dim>& s, [[maybe_unused]] const Ar
                  const PairList<C.dim>& pairs, [[maybe_unused]] const IntForceWork& work, Arr2<double, C.dim>& dvxdt,
                  Arr<double>& tdsdt, Arr<double>& dedt) {
   constexpr int D = C.dim;
-  struct Term {
-    bool adds;
-    ForcePair<D> f;
-  };
   sum_over_pairs(
       pairs, n,
       [&](int first, int last) {
@@ -295,26 +284,24 @@ void pair_forces(int n, const ParticleState<C.dim>& s, [[maybe_unused]] const Ar
           for (int d = 1; d <= D; ++d) dvxdt(d, i) = 0.0;
         }
       },
-      [&](int k, int i, int j) {
-        if (!(s.itype(i) > 0 || s.itype(j) > 0)) return Term{false, {}};
-        if (massless_pair<C>(s, i, j)) return Term{false, {}};
+      [&](int k, int i, int j) -> std::optional<ForcePair<D>> {
+        if (!(s.itype(i) > 0 || s.itype(j) > 0)) return std::nullopt;
+        if (massless_pair<C>(s, i, j)) return std::nullopt;
         const double* dw = pairs.dwdx.at(k);
         Vec<D> viscous;
         if constexpr (C.physical_viscosity) {
           viscous = viscous_force_term<C>(eta(i), strain_of<D>(work, i), s.rho(i), eta(j), strain_of<D>(work, j),
                                           s.rho(j), dw);
         }
-        return Term{true, internal_force_pair<C>(s, i, j, dw, viscous)};
+        return internal_force_pair<C>(s, i, j, dw, viscous);
       },
-      [&](int i, const Term& t) {
-        if (!t.adds) return;
-        for (int d = 1; d <= D; ++d) dvxdt(d, i) += t.f.dvdt_i(d);
-        dedt(i) += t.f.dudt_i;
+      [&](int i, const ForcePair<D>& f) {
+        for (int d = 1; d <= D; ++d) dvxdt(d, i) += f.dvdt_i(d);
+        dedt(i) += f.dudt_i;
       },
-      [&](int j, const Term& t) {
-        if (!t.adds) return;
-        for (int d = 1; d <= D; ++d) dvxdt(d, j) += t.f.dvdt_j(d);
-        dedt(j) += t.f.dudt_j;
+      [&](int j, const ForcePair<D>& f) {
+        for (int d = 1; d <= D; ++d) dvxdt(d, j) += f.dvdt_j(d);
+        dedt(j) += f.dudt_j;
       },
       // Energy rate: dissipation plus half the pressure work of the pairs.
       [&](int first, int last) {

@@ -6,17 +6,16 @@
 // computes what the pair adds to each of its two particles and changes nothing; the loop adds the
 // two contributions to the particles' sums in ascending pair order. Subtracting a value and
 // adding its negation give the same bits, so a contribution that the sum loses is returned
-// negated.
+// negated. A pair that adds nothing at all (not even a zero) returns an empty std::optional
+// (std::nullopt), and the loop then adds nothing (sum_over_pairs, pair_chunks.hpp).
 #pragma once
 
 namespace tessola {
 
-// What one pair adds to a quantity of its first particle (i) and of its second (j); a pair that
-// does not interact (adds false) adds nothing, not even a zero.
+// What one pair adds to a quantity of its first particle (i) and of its second (j).
 struct PairTerm {
   double to_i;
   double to_j;
-  bool adds = true;
 };
 
 // (a - b) . dwdx over the D components, summed from zero in ascending order. The order of a and

@@ -1,11 +1,11 @@
 // Linked-list pair search over the background grid.
 //
-// The particles are sorted into the cells of the background grid (init_grid, grid_geom), each
-// cell keeping a chain of its particles in descending order. The list of pairs is the one of the
-// walk over that grid: for i = 1..n−1 in ascending order, the cells of the box around i's cell,
-// the third direction outermost and the first innermost, and within a cell the partners j > i
-// in descending order, every pair whose distance is below support_scale · hsml(1). The whole
-// search uses the single smoothing length hsml(1): for the grid, the cut-off and the kernel.
+// The list of pairs is the one of the walk over the background grid (init_grid, grid_geom) in
+// which each cell chains its particles in descending order: for i = 1..n−1 in ascending order,
+// the cells of the box around i's cell, the third direction outermost and the first innermost,
+// and within a cell the partners j > i in descending order, every pair whose distance is below
+// support_scale · hsml(1). The whole search uses the single smoothing length hsml(1): for the
+// grid, the cut-off and the kernel (GridPairRule).
 //
 // How the list is found. The background grid is coarse (cells of 20/ngridx, about 0.5 for the
 // delivered tube), so walking its box tests nearly every pair when the particles are dense.
@@ -14,7 +14,15 @@
 // call): a partner within the cut-off lies in the particle's own fine cell or in one of its
 // neighbours. The distance and the accept test are those of the walk, bit for bit. Each
 // particle's accepted partners are then put into the walk's order by the key it implies:
-// background cell of the partner (third, second, first direction), then descending partner.
+// background cell of the partner (third, second, first direction), then descending partner. No
+// chain is built: the key of a particle is all the search needs of its background cell.
+//
+// Threads. Each thread finds the partners of an equal share of the first particles, in order.
+// The first share's pairs begin the list, so they go straight to their place; every other share
+// appends its partners to its thread's own buffer. Once every share's count is known, each of
+// those shares' pairs are set in place after those of the shares before it, and the kernel is
+// evaluated over the list in equal parts. The list, its order and every value are those of one
+// thread. Last, the list is divided among the threads for the pair loops (pair_chunks.hpp).
 //
 // Reach. The walk's box extends ghsmlx(d) = int(ngridx·h/dgeomx) + 1 cells on each side, which
 // covers one smoothing length, not the cut-off of support_scale smoothing lengths: when a cell is
@@ -27,7 +35,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -41,6 +48,7 @@
 #include "solver/search/search_reach.hpp"
 #include "solver/support/array.hpp"
 #include "solver/support/fatal.hpp"
+#include "solver/support/parallel.hpp"
 
 namespace tessola {
 
@@ -52,6 +60,8 @@ inline constexpr int fine_cells_minimum = 64;
 // At most this many fine cells per direction, which keeps the rounding of cell coordinates far
 // below the margin of the cell width (see build_fine_cells).
 inline constexpr double fine_side_limit = 16777216.0;  // 2^24
+// Fewer particles than this are searched on one thread.
+inline constexpr int search_parallel_minimum = 2048;
 
 inline int fine_cell_capacity(int particles) {
   const long long cells = static_cast<long long>(fine_cells_per_particle) * (particles > 0 ? particles : 0) +
@@ -61,29 +71,33 @@ inline int fine_cell_capacity(int particles) {
 }  // namespace search_detail
 
 // Storage of the grid searches, kept between calls and owned by the caller. Every call rebuilds
-// what it reads. With more than one thread each thread has its own partner keys, and the
-// particles are divided among the threads.
+// what it reads. On more than one thread, every thread but the first also keeps the partners its
+// share of the particles finds, up to max_interaction of them.
 template <int Dim>
 struct SearchGrid {
-  explicit SearchGrid(int maxn, int threads = 1)
-      : celldata("celldata", maxn),
-        gcell("gcell", maxn),
-        fine_start("fine_start", search_detail::fine_cell_capacity(maxn) + 1),
+  // For a search on one thread.
+  explicit SearchGrid(int maxn) : SearchGrid(maxn, 1, 0) {}
+  SearchGrid(int maxn, int threads, int max_interaction)
+      : fine_start("fine_start", search_detail::fine_cell_capacity(maxn) + 1),
         fine_cell("fine_cell", maxn),
         fine_list("fine_list", maxn),
         fine_x("fine_x", maxn),
-        order_key("order_key", maxn),
-        first_particle(static_cast<std::size_t>(threads > 1 ? threads : 1) + 1) {
+        order_key("order_key", maxn) {
     const int parts = threads > 1 ? threads : 1;
-    for (int t = 0; t < parts; ++t) partners.emplace_back("partners", maxn);
+    for (int t = 0; t < parts; ++t) keys.emplace_back("partner_keys", maxn);
+    for (int t = 1; t < parts; ++t) found.emplace_back("partners", max_interaction);
   }
-  int threads() const { return static_cast<int>(partners.size()); }
+  int threads() const { return static_cast<int>(keys.size()); }
+  // The threads that can search a list of `capacity` pairs: all of them when every thread's
+  // buffer holds that many partners, else one.
+  int threads_for(long long capacity) const {
+    for (const Arr<int>& partners : found)
+      if (partners.capacity() < capacity) return 1;
+    return threads();
+  }
 
-  // The background grid of the current call (init_grid, grid_geom).
-  CellGrid grid;          // head of each cell's chain: its highest-numbered particle, 0 if empty
-  Arr<int> celldata;      // next lower-numbered particle in the same cell, 0 at the end
-  Arr2<int, Dim> gcell;   // cell of each particle, gcell(d, i)
-  IVec<3> xgcell;         // cell of the particle being sorted
+  // The background grid of the current call (init_grid).
+  CellGrid grid;          // cleared by init_grid; the search keeps no chains in it
   IVec<Dim> ngridx;       // cells per direction
   IVec<Dim> ghsmlx;       // smoothing length in cells, plus one
   Vec<Dim> maxgridx, mingridx, dgeomx;
@@ -97,10 +111,52 @@ struct SearchGrid {
   Arr<std::uint32_t> order_key;    // background cell offset of each particle
 
   // Per thread: the accepted partners of one particle, as sort keys.
-  std::vector<Arr<std::uint64_t>> partners;
-  // With more than one thread: thread t searches particles first_particle[t] ..
-  // first_particle[t+1]-1.
-  std::vector<int> first_particle;
+  std::vector<Arr<std::uint64_t>> keys;
+  // Per thread t >= 1 (found[t - 1]): the partners of its share, in order.
+  std::vector<Arr<int>> found;
+};
+
+// The grid storage for configuration C: one thread's, or every thread's with their partners.
+template <Config C>
+SearchGrid<C.dim> make_search_grid() {
+  return SearchGrid<C.dim>(C.particle_capacity(), threads_of(C.threads), C.pair_capacity());
+}
+
+// How the grid search measures its pairs: every pair with the smoothing length of particle 1,
+// hsml(1), for its cut-off support_scale · hsml(1) and for its kernel. The search tests a
+// candidate pair with accepts() and evaluates the kernel of an accepted pair with kernel(), in
+// no other place; its fine cells are `reach` wide at least.
+template <Config C>
+struct GridPairRule {
+  explicit GridPairRule(double h1)
+      : h(h1),
+        cut(C.support_scale() * h1),
+        // A squared distance at or above `reject` has its root at or above the cut-off: the bound
+        // lies 1e-12 above cut², far beyond the rounding of the square and of the root, so
+        // skipping the root there changes no decision. Below it the root and the strict test
+        // decide as in the walk. For a cut-off whose square is not a normal number every
+        // candidate takes the root.
+        reject((cut > 1e-150 && cut < 1e150) ? cut * cut * (1.0 + 1e-12) : std::numeric_limits<double>::infinity()),
+        factor(kernel_factor<C>(h1)),
+        reach(cut) {}
+
+  double h;       // the smoothing length of every pair
+  double cut;     // the cut-off of every pair
+  double reject;  // squared distances at or above it are beyond the cut-off
+  double factor;  // the kernel's normalisation at h
+  double reach;   // the largest cut-off of any pair: no pair is farther apart
+
+  // Whether particles i and j, at the squared distance rr, form a pair: their distance is below
+  // the cut-off (strictly).
+  bool accepts(double rr, int i, int j) const {
+    (void)i, (void)j;
+    return rr < reject && std::sqrt(rr) < cut;
+  }
+  // The kernel value and gradient of the pair (i, j) at the distance r, dx = x(i) - x(j).
+  void kernel(double r, const Vec<C.dim>& dx, int i, int j, double& w, Vec<C.dim>& dwdx) const {
+    (void)i, (void)j;
+    kernel_with_factor<C>(r, dx, h, factor, w, dwdx);
+  }
 };
 
 namespace search_detail {
@@ -129,23 +185,18 @@ inline void sort_keys(std::uint64_t* first, int count) {
   }
 }
 
-// The set-up of the search: counts cleared, grid set up, particles sorted into its cells.
-// Also records each particle's order key and the particles' bounding box.
+// The set-up of the search: the grid set up, every particle's background cell as its order key,
+// and the particles' bounding box. A particle outside the grid's range stops the program with
+// grid_geom's message, naming the first such particle as if they had been sorted one by one.
 template <Config C>
-void sort_into_grid(int n, double h1, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
-                    SearchGrid<C.dim>& g, double* lo, double* hi) {
+void sort_into_grid(int n, double h1, const Arr2<double, C.dim>& x, SearchGrid<C.dim>& g, double* lo, double* hi) {
   constexpr int D = C.dim;
-  const int threads = g.threads();
-  int* countiac = pairs.countiac.data();
-  parallel_for(threads, 0, n - 1, [&](int i) { countiac[i] = 0; });
-
   init_grid<C>(n, h1, g.grid, g.ngridx, g.ghsmlx, g.maxgridx, g.mingridx, g.dgeomx);
 
   // The cell of every particle and the bounding box of every range of particles. A particle
-  // outside the grid's range ends its range; the first of them stops the program below, with
-  // grid_geom's message, as if the particles had been sorted one by one.
+  // outside the grid's range ends its range.
   const double* xs = x.data();
-  const int parts = threads > 1 && n >= parallel_minimum ? threads : 1;
+  const int parts = g.threads() > 1 && n >= parallel_minimum ? g.threads() : 1;
   double range_lo[max_threads * D], range_hi[max_threads * D];
   int outside[max_threads];
   std::fill(range_lo, range_lo + parts * D, grid_upper);
@@ -172,7 +223,6 @@ void sort_into_grid(int n, double h1, const Arr2<double, C.dim>& x, PairList<C.d
         break;
       }
       grid_geom<C>(i, xi, g.ngridx, g.maxgridx, g.mingridx, g.dgeomx, cell);
-      for (int d = 1; d <= D; ++d) g.gcell(d, i) = cell(d);
       g.order_key(i) = static_cast<std::uint32_t>(CellGrid::offset(cell(1), cell(2), cell(3)));
       for (int d = 0; d < D; ++d) {
         box_lo[d] = std::min(box_lo[d], xi(d + 1));
@@ -187,7 +237,8 @@ void sort_into_grid(int n, double h1, const Arr2<double, C.dim>& x, PairList<C.d
       const int i = outside[t];
       Vec<D> xi;
       for (int d = 1; d <= D; ++d) xi(d) = xs[static_cast<long>(i - 1) * D + d - 1];
-      grid_geom<C>(i, xi, g.ngridx, g.maxgridx, g.mingridx, g.dgeomx, g.xgcell);  // stops the program
+      IVec<3> cell;
+      grid_geom<C>(i, xi, g.ngridx, g.maxgridx, g.mingridx, g.dgeomx, cell);  // stops the program
     }
   }
   for (int d = 0; d < D; ++d) {
@@ -197,17 +248,6 @@ void sort_into_grid(int n, double h1, const Arr2<double, C.dim>& x, PairList<C.d
       lo[d] = std::min(lo[d], range_lo[t * D + d]);
       hi[d] = std::max(hi[d], range_hi[t * D + d]);
     }
-  }
-
-  // The chains of the cells, in ascending particle order.
-  int* head = g.grid.data();
-  for (int i = 1; i <= n; ++i) {
-    int& h = head[g.order_key(i)];
-    g.celldata(i) = h;
-    h = i;
-  }
-  if (n >= 1) {
-    for (int d = 1; d <= 3; ++d) g.xgcell(d) = d <= D ? g.gcell(d, n) : 1;
   }
 }
 
@@ -313,30 +353,21 @@ struct PartnerSearch {
   const int* cell_of;         // fine cell of each particle
   const std::uint32_t* key;   // background cell of each particle
   int nf[3];                  // fine cells per direction
-  double cut;                 // the cut-off
-  double reject;              // squared distances at or above it are beyond the cut-off
 };
 
-template <Config C>
-PartnerSearch<C.dim> partner_search(double cut, const Arr2<double, C.dim>& x, const SearchGrid<C.dim>& g) {
-  PartnerSearch<C.dim> ps{x.data(),           g.fine_x.data(),    g.fine_list.data(), g.fine_start.data(),
-                          g.fine_cell.data(), g.order_key.data(), {1, 1, 1},          cut,
-                          // A squared distance at or above `reject` has its root at or above the
-                          // cut-off: the bound lies 1e-12 above cut², far beyond the rounding of the
-                          // square and of the root, so skipping the root there changes no decision.
-                          // Below it the root and the strict test decide as in the walk. For a
-                          // cut-off whose square is not a normal number every candidate takes the
-                          // root.
-                          (cut > 1e-150 && cut < 1e150) ? cut * cut * (1.0 + 1e-12)
-                                                        : std::numeric_limits<double>::infinity()};
-  for (int d = 0; d < C.dim; ++d) ps.nf[d] = g.nfine(d + 1);
+template <int D>
+PartnerSearch<D> partner_search(const Arr2<double, D>& x, const SearchGrid<D>& g) {
+  PartnerSearch<D> ps{x.data(),           g.fine_x.data(),    g.fine_list.data(), g.fine_start.data(),
+                      g.fine_cell.data(), g.order_key.data(), {1, 1, 1}};
+  for (int d = 0; d < D; ++d) ps.nf[d] = g.nfine(d + 1);
   return ps;
 }
 
-// The partners j > i of particle i within the cut-off, as sort keys in the walk's order, in
+// The partners j > i of particle i that the rule accepts, as sort keys in the walk's order, in
 // found[0 .. returned count).
-template <int D>
-int partners_of(int i, const PartnerSearch<D>& ps, std::uint64_t* found) {
+template <Config C>
+int partners_of(int i, const PartnerSearch<C.dim>& ps, const GridPairRule<C>& rule, std::uint64_t* found) {
+  constexpr int D = C.dim;
   const double* xi = ps.xs + static_cast<long>(i - 1) * D;
   const int* nf = ps.nf;
   // Fine cell coordinates of i and the block of cells around it.
@@ -371,7 +402,7 @@ int partners_of(int i, const PartnerSearch<D>& ps, std::uint64_t* found) {
             dx = xi[d] - xj[d];
             rr = rr + dx * dx;
           }
-          if (rr < ps.reject && std::sqrt(rr) < ps.cut) found[nfound++] = partner_key(ps.key[j - 1], j);
+          if (rule.accepts(rr, i, j)) found[nfound++] = partner_key(ps.key[j - 1], j);
         }
       }
     }
@@ -383,179 +414,98 @@ int partners_of(int i, const PartnerSearch<D>& ps, std::uint64_t* found) {
 
 inline constexpr const char* grid_overflow = " >>> Error <<< : too many interactions";
 
-// The pairs of particles 1..n in the walk's order (see the top of this file), on one thread.
+// The partners of the first particles first..last-1, in the walk's order, appended to out[0 ..)
+// up to `room` of them, each with its first particle in first_of[0 ..) when that is given;
+// partner_count[i - 1] is the number that particle i has there. Returns the number appended, and
+// sets `full` when a partner found no room.
 template <Config C>
-void find_pairs(int n, double h1, double cut, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
+long long find_partners(int first, int last, const PartnerSearch<C.dim>& ps, const GridPairRule<C>& rule,
+                        std::uint64_t* keys, int* out, int* first_of, long long room, int* partner_count, bool& full) {
+  long long k = 0;
+  full = false;
+  for (int i = first; i < last; ++i) {
+    const int nfound = partners_of<C>(i, ps, rule, keys);
+    const long long take = std::min<long long>(nfound, room - k);
+    for (long long a = 0; a < take; ++a) out[k + a] = partner_of(keys[a]);
+    if (first_of != nullptr) std::fill(first_of + k, first_of + k + take, i);
+    partner_count[i - 1] = static_cast<int>(take);
+    k += take;
+    if (take < nfound) {
+      full = true;
+      break;
+    }
+  }
+  return k;
+}
+
+// Sets pairs begin+1 .. end of the list: those of the first particles from `first` on, with
+// partner_count[i - 1] partners each, taken in order from `partners`.
+template <int D>
+void place_pairs(PairList<D>& pairs, long long begin, long long end, int first, const int* partner_count,
+                 const int* partners) {
+  int* pi = pairs.pair_i.data();
+  int* pj = pairs.pair_j.data();
+  long long k = begin;
+  for (int i = first; k < end; ++i) {
+    const long long stop = std::min<long long>(k + partner_count[i - 1], end);
+    std::fill(pi + k, pi + stop, i);
+    std::copy(partners + (k - begin), partners + (stop - begin), pj + k);
+    k = stop;
+  }
+}
+
+// The pairs of particles 1..n (n >= 2) in the walk's order (see the top of this file), with their
+// kernel values, on the threads of the search storage. countiac holds each particle's partners
+// above it until the list is divided. A list that cannot hold every pair keeps the walk's first
+// pair_capacity() pairs, and the program stops.
+template <Config C>
+void find_pairs(int n, const GridPairRule<C>& rule, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
                 SearchGrid<C.dim>& g) {
   constexpr int D = C.dim;
-  const PartnerSearch<D> ps = partner_search<C>(cut, x, g);
-  std::uint64_t* found = g.partners[0].data();
-  int* countiac = pairs.countiac.data();
-  const double factor = kernel_factor<C>(h1);
-  int niac = 0;
-
-  for (int i = 1; i <= n - 1; ++i) {
-    const double* xi = ps.xs + static_cast<long>(i - 1) * D;
-    const int nfound = partners_of<D>(i, ps, found);
-    for (int a = 0; a < nfound; ++a) {
-      const int j = partner_of(found[a]);
-      Vec<D> dx;
-      const double r = std::sqrt(separation<D>(xi, ps.xs + static_cast<long>(j - 1) * D, dx));
-      append_pair<C>(pairs, niac, countiac, i, j, grid_overflow,
-                     [&](double& w, Vec<D>& tdwdx) { kernel_with_factor<C>(r, dx, h1, factor, w, tdwdx); });
-    }
-  }
-  pairs.niac = niac;
-}
-
-// The number of pairs of a list (pair_i[0 .. niac)) whose first particle lies below `particle`,
-// for a list in ascending order of first particles; for any other list some count from 0 to niac.
-inline long long pairs_below(const int* pair_i, int niac, int particle) {
-  long long lo = 0, hi = niac;
-  while (lo < hi) {
-    const long long mid = lo + (hi - lo) / 2;
-    if (pair_i[mid] < particle) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo;
-}
-
-// Where the ranges of first particles keep the partners they find until their pairs are stored,
-// in pages that the list fills anyway: range t keeps up to room[t] partners from keep[t].
-//  - After a previous list (previous_niac pairs, in pair_i and pair_j): in pair_j, each range from
-//    where that list held the pairs of the ranges before it, with an eighth more and a few to
-//    spare, so that each keeps its partners about where its thread will store its pairs. The
-//    number of pairs of a particle changes little from one step to the next, but that of a
-//    lattice of particles can change by several percent: pairs at the distance of the cut-off
-//    come and go with its last bits.
-//  - Without one, on two threads: the first range in pair_j, where its pairs go, the second in
-//    pair_i from its start. With more threads the places are not known: false.
-inline bool partner_places(int* pair_i, int* pair_j, int previous_niac, const int* first_particle, int ranges,
-                           long long capacity, int** keep, long long* room) {
-  if (previous_niac > 0) {
-    long long place = 0;
-    for (int t = 0; t < ranges; ++t) {
-      long long next = capacity;
-      if (t + 1 < ranges) {
-        const long long below = pairs_below(pair_i, previous_niac, first_particle[t + 1]);
-        next = std::clamp(below + below / 8 + 64LL * (t + 1), place, capacity);
-      }
-      keep[t] = pair_j + place;
-      room[t] = next - place;
-      place = next;
-    }
-    return true;
-  }
-  if (ranges != 2) return false;
-  keep[0] = pair_j;
-  keep[1] = pair_i;
-  room[0] = room[1] = capacity;
-  return true;
-}
-
-// The same pairs, on the threads of the search storage. Each thread finds the partners of a range
-// of first particles and keeps them, in order, in the list itself (partner_places); they then
-// move to their places in pair_j, one range after the other, and each thread stores its pairs
-// with their kernel values, reading each partner from the place where store_pair writes it back.
-// The list, its order and every value are those of find_pairs. Then the pairs are divided among
-// the threads (pair_chunks.hpp) and counted per particle. Until then, countiac holds the number
-// of partners that each particle found above itself. Returns false, with the list to be made on
-// one thread, when a range found more partners than its place holds (as when the list cannot hold
-// every pair), or without a previous list (previous_niac pairs) on more than two threads.
-template <Config C>
-bool find_pairs_threaded(int n, double h1, double cut, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
-                         SearchGrid<C.dim>& g, int previous_niac) {
-  constexpr int D = C.dim;
-  const int threads = g.threads();
-  const PartnerSearch<D> ps = partner_search<C>(cut, x, g);
-  const double factor = kernel_factor<C>(h1);
-  int* partner_count = pairs.countiac.data();
-  int* partners = pairs.pair_j.data();
-
-  // 1. The partners of every particle, by ranges of first particles 1..n-1: those that held about
-  //    equal numbers of pairs in the previous list, moved by the seconds the threads took for
-  //    them (pair_chunks.hpp), or else of equal numbers of particles. The ranges decide only
-  //    which thread does what.
-  const PairChunks& previous = pairs.chunks;
-  for (int t = 0; t <= threads; ++t) {
-    const int even = 1 + static_cast<int>(static_cast<long long>(n - 1) * t / threads);
-    g.first_particle[t] = previous.count == threads ? std::clamp(previous.even_particle[t], 1, n) : even;
-  }
-  g.first_particle[0] = 1;
-  g.first_particle[threads] = n;
   const long long capacity = C.pair_capacity();
-  int* keep[max_threads];
-  long long room[max_threads];
-  if (!partner_places(pairs.pair_i.data(), partners, std::min(previous_niac, C.pair_capacity()),
-                      g.first_particle.data(), threads, capacity, keep, room)) {
-    return false;
-  }
-  long long found[max_threads] = {};
+  const int parts = n >= search_parallel_minimum ? g.threads_for(capacity) : 1;
+  const PartnerSearch<D> ps = partner_search<D>(x, g);
+  int* partner_count = pairs.countiac.data();
+
+  // 1. The partners of every share of first particles 1..n-1; the first share's pairs in place.
+  int first[max_threads + 1];
+  for (int t = 0; t <= parts; ++t) first[t] = 1 + static_cast<int>(static_cast<long long>(n - 1) * t / parts);
+  long long begin[max_threads + 1] = {};
   bool full[max_threads] = {};
-  PairChunks& timing = pairs.chunks;
-  parallel_parts(threads, [&](int t) {
-    const double start = pair_chunk_detail::seconds_now();
-    std::uint64_t* keys = g.partners[t].data();
-    long long k = 0;
-    for (int i = g.first_particle[t]; i < g.first_particle[t + 1]; ++i) {
-      const int nfound = partners_of<D>(i, ps, keys);
-      if (k + nfound > room[t]) {
-        full[t] = true;
-        break;
-      }
-      for (int a = 0; a < nfound; ++a) keep[t][k + a] = partner_of(keys[a]);
-      partner_count[i - 1] = nfound;
-      k += nfound;
-    }
-    found[t] = k;
-    timing.search_seconds[t] = pair_chunk_detail::seconds_now() - start;
-    timing.search_pairs[t] = k;
+  parallel_parts(parts, [&](int t) {
+    int* out = t == 0 ? pairs.pair_j.data() : g.found[t - 1].data();
+    begin[t + 1] = find_partners<C>(first[t], first[t + 1], ps, rule, g.keys[t].data(), out,
+                                    t == 0 ? pairs.pair_i.data() : nullptr, capacity, partner_count, full[t]);
   });
-  long long begin[max_threads];
-  long long niac = 0;
-  bool fits = true;
-  for (int t = 0; t < threads; ++t) {
-    fits = fits && !full[t];
-    begin[t] = niac;
-    niac += found[t];
+  bool overflow = false;
+  for (int t = 0; t < parts; ++t) {
+    begin[t + 1] += begin[t];
+    overflow = overflow || full[t];
   }
-  if (!fits || niac > capacity) {
-    std::fill(partner_count, partner_count + n, 0);  // as find_pairs expects them
-    return false;
-  }
+  overflow = overflow || begin[parts] > capacity;
+  const int niac = static_cast<int>(std::min(begin[parts], capacity));
 
-  // 2. The partners one range after the other in pair_j: each moves down (or from pair_i) to the
-  //    end of the ones before it, which have moved already.
-  for (int t = 1; t < threads; ++t) {
-    if (keep[t] != partners + begin[t] && found[t] > 0)
-      std::memmove(partners + begin[t], keep[t], static_cast<std::size_t>(found[t]) * sizeof(int));
-  }
+  // 2. Every other share's pairs after those of the shares before it.
+  parallel_parts(parts - 1, [&](int u) {
+    const int t = u + 1;
+    place_pairs(pairs, begin[t], std::min<long long>(begin[t + 1], niac), first[t], partner_count,
+                g.found[t - 1].data());
+  });
 
-  // 3. The pairs with their kernel values, each range at its place.
-  parallel_parts(threads, [&](int t) {
-    const double start = pair_chunk_detail::seconds_now();
-    long long k = begin[t];
-    for (int i = g.first_particle[t]; i < g.first_particle[t + 1]; ++i) {
-      const double* xi = ps.xs + static_cast<long>(i - 1) * D;
-      for (int b = 0; b < partner_count[i - 1]; ++b) {
-        const int j = partners[k];
+  // 3. The kernel of every pair.
+  const double* xs = x.data();
+  parallel_for(
+      parts, 1, niac,
+      [&](int k) {
+        const int i = pairs.pair_i(k), j = pairs.pair_j(k);
         Vec<D> dx;
-        const double r = std::sqrt(separation<D>(xi, ps.xs + static_cast<long>(j - 1) * D, dx));
-        ++k;
-        store_pair<C>(pairs, static_cast<int>(k), i, j,
-                      [&](double& w, Vec<D>& tdwdx) { kernel_with_factor<C>(r, dx, h1, factor, w, tdwdx); });
-      }
-    }
-    timing.search_seconds[t] += pair_chunk_detail::seconds_now() - start;
-  });
-  pairs.niac = static_cast<int>(niac);
-
-  // 4. The division among threads and the pair count of every particle.
-  divide_pairs(n, pairs, true);
-  return true;
+        const double r =
+            std::sqrt(separation<D>(xs + static_cast<long>(i - 1) * D, xs + static_cast<long>(j - 1) * D, dx));
+        store_kernel<C>(pairs, k, [&](double& w, Vec<D>& dwdx) { rule.kernel(r, dx, i, j, w, dwdx); });
+      },
+      pair_chunk_minimum);
+  pairs.niac = niac;
+  if (overflow) stop_at_pair_capacity<C>(pairs, grid_overflow);
 }
 
 }  // namespace search_detail
@@ -571,25 +521,19 @@ void find_grid_pairs(int n, const Arr<double>& hsml, const Arr2<double, C.dim>& 
   if (n > 0) {
     x.require(n);
     pairs.countiac.require(n);
-    g.celldata.require(n);
+    g.order_key.require(n);
   }
-  const double h1 = grid_smoothing_length(hsml);
+  const GridPairRule<C> rule(grid_smoothing_length(hsml));
   double lo[C.dim], hi[C.dim];
-  sort_into_grid<C>(n, h1, x, pairs, g, lo, hi);
+  sort_into_grid<C>(n, rule.h, x, g, lo, hi);
 
-  const int previous_niac = pairs.niac;
   pairs.niac = 0;
-  const double cut = C.support_scale() * h1;
   // A cut-off that is not positive (or not a number) accepts no pair.
-  if (n >= 2 && cut > 0.0) {
-    build_fine_cells<C>(n, cut, x, g, lo, hi);
-    if (g.threads() > 1 && n >= pair_chunk_minimum / 4 &&
-        find_pairs_threaded<C>(n, h1, cut, x, pairs, g, previous_niac)) {
-      return;
-    }
-    find_pairs<C>(n, h1, cut, x, pairs, g);
+  if (n >= 2 && rule.reach > 0.0) {
+    build_fine_cells<C>(n, rule.reach, x, g, lo, hi);
+    find_pairs<C>(n, rule, x, pairs, g);
   }
-  divide_pairs(n, pairs);
+  divide_pairs(n, pairs, true);
 }
 
 // The linked-list search (pair_search = link_list): the pair list of find_grid_pairs, then the

@@ -25,31 +25,42 @@ inline double separation(const double* xi, const double* xj, Vec<D>& dx) {
   return rr;
 }
 
-// Stores pair (i, j) as pair k of the list, with the kernel value and gradient that
-// evaluate(w, dwdx) computes.
+// Stores the kernel value and gradient that evaluate(w, dwdx) computes as those of pair k.
 template <Config C, class KernelEvaluation>
-inline void store_pair(PairList<C.dim>& pairs, int k, int i, int j, KernelEvaluation&& evaluate) {
-  pairs.pair_i(k) = i;
-  pairs.pair_j(k) = j;
+inline void store_kernel(PairList<C.dim>& pairs, int k, KernelEvaluation&& evaluate) {
   Vec<C.dim> tdwdx;
   evaluate(pairs.w(k), tdwdx);
   double* g = pairs.dwdx.at(k);
   for (int d = 1; d <= C.dim; ++d) g[d - 1] = tdwdx(d);
 }
 
+// Stores pair (i, j) as pair k of the list, with the kernel value and gradient that
+// evaluate(w, dwdx) computes.
+template <Config C, class KernelEvaluation>
+inline void store_pair(PairList<C.dim>& pairs, int k, int i, int j, KernelEvaluation&& evaluate) {
+  pairs.pair_i(k) = i;
+  pairs.pair_j(k) = j;
+  store_kernel<C>(pairs, k, evaluate);
+}
+
+// Stops the program when a search finds one pair more than the list holds: the search's message
+// `overflow` and the figures (capacity.hpp). The list keeps the pair_capacity() pairs before it,
+// readable, in pairs.niac.
+template <Config C>
+[[noreturn]] void stop_at_pair_capacity(PairList<C.dim>& pairs, const char* overflow) {
+  pairs.niac = C.pair_capacity();
+  fatal(std::string(overflow) + capacity_lines("too many interactions", static_cast<long long>(pairs.niac) + 1,
+                                               "pairs found", "max_interaction", C.pair_capacity()));
+}
+
 // Appends pair (i, j) as pair niac + 1 of the list: counts it for both particles in countiac
 // (the zero-based storage of pairs.countiac) and stores the kernel value and gradient that
 // evaluate(w, dwdx) computes. A list that already holds pair_capacity() pairs stops the program
-// with `overflow` and the figures (capacity.hpp), after pairs.niac has been set so that the pairs
-// before it stay readable.
+// (stop_at_pair_capacity).
 template <Config C, class KernelEvaluation>
 inline void append_pair(PairList<C.dim>& pairs, int& niac, int* countiac, int i, int j, const char* overflow,
                         KernelEvaluation&& evaluate) {
-  if (niac == C.pair_capacity()) {
-    pairs.niac = niac;
-    fatal(std::string(overflow) + capacity_lines("too many interactions", static_cast<long long>(niac) + 1,
-                                                 "pairs found", "max_interaction", C.pair_capacity()));
-  }
+  if (niac == C.pair_capacity()) stop_at_pair_capacity<C>(pairs, overflow);
   niac = niac + 1;
   countiac[i - 1] += 1;
   countiac[j - 1] += 1;

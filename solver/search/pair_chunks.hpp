@@ -16,12 +16,14 @@
 // particle only when that particle is its own; what a pair gives to a particle of a later chunk
 // is added by that chunk's thread. Each thread writes the sums of its own particles only, the
 // threads need not wait for one another, and every sum is added in the order of the plain loop.
+//
+// Any division gives the same bits, so the division is the simplest: made once per list, from the
+// list alone, at equal numbers of pairs moved back to the first pair of a particle.
 #pragma once
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <limits>
+#include <optional>
 
 #include "solver/driver/state.hpp"
 #include "solver/support/parallel.hpp"
@@ -33,169 +35,140 @@ inline constexpr int pair_chunk_minimum = 8192;
 
 namespace pair_chunk_detail {
 
-inline double seconds_now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// The shares of the work for the next division of `parts` parts, from the work each part had
-// (work[t]) and the seconds it took (seconds[t]): half the share it had and half its share of
-// the speed, work per second (damped, so that the noise of one measurement moves the division
-// only a little). Equal shares without a measurement.
-inline void next_shares(int parts, const double* work, const double* seconds, double* share) {
-  double total_work = 0, total_speed = 0;
-  bool measured = true;
-  for (int t = 0; t < parts; ++t) {
-    measured = measured && work[t] > 0 && seconds[t] > 0;
-    total_work += work[t];
-  }
-  for (int t = 0; t < parts && measured; ++t) total_speed += work[t] / seconds[t];
-  for (int t = 0; t < parts; ++t)
-    share[t] = measured ? 0.5 * work[t] / total_work + 0.5 * (work[t] / seconds[t]) / total_speed : 1.0 / parts;
-}
-
-}  // namespace pair_chunk_detail
-
-// Divides the pairs of particles 1..n into up to pairs.chunks.capacity() chunks of about equal
-// time, each beginning at the first pair of a particle. A chunk's work is its own pairs and the
-// cross pairs it receives from the chunks before it, as in the division before (the list changes
-// little from one step to the next); each chunk's share of the work follows the seconds its
-// thread took for it (next_shares), and so do the ranges of the next search (even_particle).
-// The division holds when every pair lies in the chunk of its first particle and its second
-// particle lies in that chunk or a later one, which is so for the lists of the searches
-// (ascending first particles, second particle above the first); a list for which it does not
-// hold keeps one chunk. With `count`, also sets countiac(i) to the number of pairs of particle i,
-// for particles 1..n.
+// One chunk owning every particle and every pair, for n particles.
 template <int D>
-void divide_pairs(int n, PairList<D>& pairs, bool count = false) {
+void keep_one_chunk(int n, PairList<D>& pairs) {
   PairChunks& ch = pairs.chunks;
-  const int niac = pairs.niac;
-  const int chunks = ch.capacity();
+  ch.count = 1;
+  ch.first_particle[0] = 1;
+  ch.first_particle[1] = n + 1;
+  ch.first_pair[0] = 1;
+  ch.first_pair[1] = pairs.niac + 1;
+}
+
+// countiac(i) for particles 1..n: the pairs of each, counted on one thread.
+template <int D>
+void count_in_order(int n, PairList<D>& pairs) {
   int* countiac = pairs.countiac.data();
   const int* pi = pairs.pair_i.data();  // pi[k - 1] is pair_i(k)
   const int* pj = pairs.pair_j.data();
-  auto one_chunk = [&] {
-    ch.count = 1;
-    std::fill(ch.received.begin(), ch.received.end(), 0);
-    ch.first_particle[0] = 1;
-    ch.first_particle[1] = n + 1;
-    ch.first_pair[0] = 1;
-    ch.first_pair[1] = niac + 1;
-  };
-  auto count_in_order = [&] {
-    if (!count) return;
-    std::fill(countiac, countiac + n, 0);
-    for (int k = 0; k < niac; ++k) {
-      countiac[pi[k] - 1] += 1;
-      countiac[pj[k] - 1] += 1;
-    }
-  };
-  if (chunks <= 1 || niac < pair_chunk_minimum) {
-    one_chunk();
-    count_in_order();
-    return;
+  std::fill(countiac, countiac + n, 0);
+  for (int k = 0; k < pairs.niac; ++k) {
+    countiac[pi[k] - 1] += 1;
+    countiac[pj[k] - 1] += 1;
   }
+}
 
-  // 1. Chunk boundaries: where the chunks before would hold their shares of the work (pairs and
-  //    the cross pairs received, as in the division before), moved back to the first pair of the
-  //    particle there. The shares follow the seconds that the chunks of the division before
-  //    took in the pair loops, and the search's ranges those of its threads.
-  double share[max_threads], part_work[max_threads], part_seconds[max_threads];
-  const bool divided_before = ch.count == chunks;
-  if (!divided_before) std::fill(ch.received.begin(), ch.received.end(), 0);
-  for (int t = 0; t < chunks; ++t) {
-    part_work[t] = divided_before ? ch.first_pair[t + 1] - ch.first_pair[t] + ch.received[t] : 0;
-    part_seconds[t] = ch.loop_seconds[t];
-    ch.loop_seconds[t] = 0;
-  }
-  pair_chunk_detail::next_shares(chunks, part_work, part_seconds, share);
-  long long work = niac;
-  for (int t = 0; t < chunks; ++t) work += ch.received[t];
+// The chunk boundaries of `chunks` chunks of particles 1..n: chunk t begins at pair
+// niac · t / chunks + 1, moved back to the first pair of its particle (so a chunk may be empty).
+template <int D>
+void place_boundaries(int n, int chunks, PairList<D>& pairs) {
+  PairChunks& ch = pairs.chunks;
+  const int niac = pairs.niac;
+  const int* pi = pairs.pair_i.data();
   ch.first_particle[0] = 1;
   ch.first_pair[0] = 1;
   ch.first_particle[chunks] = n + 1;
   ch.first_pair[chunks] = niac + 1;
-  long long received_before = 0;
-  double share_before = 0;
   for (int t = 1; t < chunks; ++t) {
-    received_before += ch.received[t - 1];
-    share_before += share[t - 1];
-    const long long target = static_cast<long long>(static_cast<double>(work) * share_before) - received_before;
-    int k = static_cast<int>(std::clamp<long long>(target, 0, niac)) + 1;
+    int k = static_cast<int>(static_cast<long long>(niac) * t / chunks) + 1;
     k = std::max(k, ch.first_pair[t - 1]);
     while (k > ch.first_pair[t - 1] && pi[k - 2] == pi[k - 1]) --k;
     ch.first_pair[t] = k;
     ch.first_particle[t] = k > ch.first_pair[t - 1] ? pi[k - 1] : ch.first_particle[t - 1];
   }
-  for (int t = 0; t < chunks; ++t) {
-    part_work[t] = static_cast<double>(ch.search_pairs[t]);
-    part_seconds[t] = ch.search_seconds[t];
-    ch.search_pairs[t] = 0;
-    ch.search_seconds[t] = 0;
-  }
-  pair_chunk_detail::next_shares(chunks, part_work, part_seconds, share);
-  ch.even_particle[0] = 1;
-  share_before = 0;
-  for (int t = 1; t < chunks; ++t) {
-    share_before += share[t - 1];
-    const long long k = std::clamp<long long>(static_cast<long long>(niac * share_before), 0, niac - 1);
-    ch.even_particle[t] = std::max(pi[k], ch.even_particle[t - 1]);
-  }
-  ch.even_particle[chunks] = n + 1;
+}
 
-  // 2. The cross pairs of every chunk, the check that the division holds, and the pairs of every
-  //    particle within its chunk.
-  std::atomic<bool> holds{true};
+// The cross pairs of every chunk (cross[t], ascending), with the check that the division holds:
+// every pair of chunk t has its first particle in the chunk and its second in it or a later one.
+// With `count`, also counts what the chunk's own pairs give its particles. False when it does not
+// hold.
+template <int D>
+bool find_cross_pairs(int chunks, PairList<D>& pairs, bool count) {
+  PairChunks& ch = pairs.chunks;
+  int* countiac = pairs.countiac.data();
+  const int* pi = pairs.pair_i.data();
+  const int* pj = pairs.pair_j.data();
+  bool holds[max_threads];
   parallel_parts(chunks, [&](int t) {
     const int lo = ch.first_particle[t], hi = ch.first_particle[t + 1];
     int* cross = ch.cross[t].data();
     int found = 0;
     bool ok = lo <= hi;
     if (count && ok) std::fill(countiac + lo - 1, countiac + hi - 1, 0);
-    for (int k = ch.first_pair[t]; k < ch.first_pair[t + 1]; ++k) {
+    for (int k = ch.first_pair[t]; ok && k < ch.first_pair[t + 1]; ++k) {
       const int i = pi[k - 1], j = pj[k - 1];
-      if (!(i >= lo && i < hi && j >= lo)) {
-        ok = false;
-        break;
-      }
+      ok = i >= lo && i < hi && j >= lo;
+      if (!ok) break;
+      if (count) countiac[i - 1] += 1;
       if (j >= hi) {
         cross[found++] = k;
-        if (count) countiac[i - 1] += 1;
       } else if (count) {
-        countiac[i - 1] += 1;
         countiac[j - 1] += 1;
       }
     }
     ch.ncross[t] = found;
-    if (!ok) holds = false;
+    holds[t] = ok;
   });
-  if (!holds) {
-    one_chunk();
-    count_in_order();
-    return;
-  }
-  ch.count = chunks;
+  return std::all_of(holds, holds + chunks, [](bool ok) { return ok; });
+}
 
-  // 3. The cross pairs that every chunk receives from the earlier chunks, and (with `count`) the
-  //    pairs they give its particles.
+// Adds to countiac the cross pairs that every chunk's particles are the second particle of.
+template <int D>
+void count_cross_pairs(int chunks, PairList<D>& pairs) {
+  const PairChunks& ch = pairs.chunks;
+  int* countiac = pairs.countiac.data();
+  const int* pj = pairs.pair_j.data();
   parallel_parts(chunks, [&](int t) {
     const int lo = ch.first_particle[t], hi = ch.first_particle[t + 1];
-    int received = 0;
     for (int u = 0; u < t; ++u)
       for (int c = 0; c < ch.ncross[u]; ++c) {
         const int j = pj[ch.cross[u].data()[c] - 1];
-        if (j >= lo && j < hi) {
-          ++received;
-          if (count) countiac[j - 1] += 1;
-        }
+        if (j >= lo && j < hi) countiac[j - 1] += 1;
       }
-    ch.received[t] = received;
   });
+}
+
+}  // namespace pair_chunk_detail
+
+// Divides the pairs of particles 1..n into pairs.chunks.capacity() chunks of about equal numbers
+// of pairs, each beginning at the first pair of a particle (see the top of this file). The
+// division holds when every pair lies in the chunk of its first particle and its second particle
+// lies in that chunk or a later one, which is so for the lists of the searches (ascending first
+// particles, second particle above the first); a list for which it does not hold, or one shorter
+// than pair_chunk_minimum, keeps one chunk. With `count`, also sets countiac(i) to the number of
+// pairs of particle i, for particles 1..n.
+template <int D>
+void divide_pairs(int n, PairList<D>& pairs, bool count = false) {
+  using namespace pair_chunk_detail;
+  const int chunks = pairs.chunks.capacity();
+  if (chunks > 1 && pairs.niac >= pair_chunk_minimum) {
+    place_boundaries(n, chunks, pairs);
+    if (find_cross_pairs(chunks, pairs, count)) {
+      pairs.chunks.count = chunks;
+      if (count) count_cross_pairs(chunks, pairs);
+      return;
+    }
+  }
+  keep_one_chunk(n, pairs);
+  if (count) count_in_order(n, pairs);
 }
 
 // Particle work that goes with a pair loop over particles 1..n (sum_over_pairs below): nothing.
 inline constexpr auto no_particle_work = [](int, int) {};
 
 namespace pair_chunk_detail {
+
+// What a pair term gives to its particles: the value it returned, or nothing when it returned an
+// empty std::optional (a pair that adds nothing, not even a zero).
+template <class V>
+inline const V* contribution(const V& v) {
+  return &v;
+}
+template <class V>
+inline const V* contribution(const std::optional<V>& v) {
+  return v ? &*v : nullptr;
+}
 
 // The work of one chunk: particles lo..hi-1 (those of them in 1..n prepared and finished), the
 // cross pairs of the chunks before it, then its own pairs first_pair..end_pair-1, adding to the
@@ -217,7 +190,9 @@ template <int D, class Before, class Term, class AddI, class AddJ, class After>
     for (int c = 0; c < ch.ncross[u]; ++c) {
       const int k = cross[c];
       const int j = pj[k - 1];
-      if (j >= lo && j < end) add_j(j, term(k, pi[k - 1], j));
+      if (j < lo || j >= end) continue;
+      const auto v = term(k, pi[k - 1], j);
+      if (const auto* given = contribution(v)) add_j(j, *given);
     }
   }
   // The plain loop over the chunk's own pairs.
@@ -225,8 +200,10 @@ template <int D, class Before, class Term, class AddI, class AddJ, class After>
     const int i = pi[k - 1], j = pj[k - 1];
     if (i > n) continue;
     const auto v = term(k, i, j);
-    add_i(i, v);
-    if (j < end) add_j(j, v);
+    const auto* given = contribution(v);
+    if (given == nullptr) continue;
+    add_i(i, *given);
+    if (j < end) add_j(j, *given);
   }
   if (first <= last) after(first, last);
 }
@@ -237,7 +214,9 @@ template <int D, class Before, class Term, class AddI, class AddJ, class After>
 // sums are wanted:
 //   1. before(first, last) prepares (clears) the sums of particles first..last;
 //   2. for every pair k whose first particle i = pair_i(k) is one of them, with j = pair_j(k):
-//      v = term(k, i, j), then add_i(i, v), and add_j(j, v) when j is one of them too;
+//      v = term(k, i, j), then add_i(i, v), and add_j(j, v) when j is one of them too. A term
+//      returns its value, or a std::optional of it that is empty for a pair that adds nothing
+//      (not even a zero): the adds are then not called, and receive the value itself otherwise;
 //   3. after(first, last) finishes (scales) the sums of particles first..last.
 // Particles above n receive nothing: a pair of two of them is not even computed, nor (on several
 // threads) a cross pair that would give to one of them only.
@@ -256,10 +235,8 @@ void sum_over_pairs(const PairList<D>& pairs, int n, Before&& before, Term&& ter
     return;
   }
   parallel_parts(ch.count, [&](int t) {
-    const double start = pair_chunk_detail::seconds_now();
     pair_chunk_detail::sum_chunk(pairs, t, ch.first_particle[t], ch.first_particle[t + 1], ch.first_pair[t],
                                  ch.first_pair[t + 1], n, before, term, add_i, add_j, after);
-    ch.loop_seconds[t] += pair_chunk_detail::seconds_now() - start;
   });
 }
 

@@ -1,7 +1,7 @@
 // Threads of the solver's loops (OpenMP from the compiler).
 //
 // Every parallel loop of the solver gives each thread whole particles (or whole chunks of the
-// pair list, pair_loop.hpp) and keeps every sum in the order of the loop on one thread, so that
+// pair list, pair_chunks.hpp) and keeps every sum in the order of the loop on one thread, so that
 // the results have the same bits whatever the number of threads. A loop body must not stop the
 // program: errors are found inside a loop and reported after it.
 #pragma once

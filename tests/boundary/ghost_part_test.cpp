@@ -39,6 +39,60 @@ TEST(GhostPart, CountsOfTheInitialTube) {
   EXPECT_EQ(build_ghosts<delivered>(t.ntotal, t.s), 4128);
 }
 
+// The ghosts built on several threads fill the slots of one thread's build, with the wall rows
+// after them; a build that would pass the arrays stops with one thread's message, returned.
+template <Config C>
+std::string expect_ghosts_as_on_one_thread(const ParticleState<2>& from, int ntotal) {
+  constexpr Config one = [] {
+    Config c = C;
+    c.threads = 1;
+    return c;
+  }();
+  SCOPED_TRACE(::testing::Message() << C.threads << " threads");
+  auto want = make_state<one>();
+  auto got = make_state<C>();
+  for (int i = 1; i <= ntotal; ++i) {
+    for (auto* s : {&want, &got}) {
+      for (int d = 1; d <= 2; ++d) s->x(d, i) = from.x(d, i), s->vx(d, i) = from.vx(d, i);
+      s->mass(i) = from.mass(i), s->rho(i) = from.rho(i), s->u(i) = from.u(i), s->hsml(i) = from.hsml(i);
+      s->itype(i) = from.itype(i);
+    }
+  }
+  const std::string stop_one = testing::message_if_stopped([&] { build_ghosts<one>(ntotal, want); });
+  int nvirt = 0;
+  EXPECT_EQ(testing::message_if_stopped([&] { nvirt = build_ghosts<C>(ntotal, got); }), stop_one);
+  if (!stop_one.empty()) return stop_one;
+  EXPECT_EQ(nvirt, build_ghosts<one>(ntotal, want));
+  int differs = 0;  // the first slot that differs
+  for (int k = ntotal + 1; k <= ntotal + nvirt && differs == 0; ++k) {
+    const bool same = got.x(1, k) == want.x(1, k) && got.x(2, k) == want.x(2, k) && got.vx(1, k) == want.vx(1, k) &&
+                      got.vx(2, k) == want.vx(2, k) && got.mass(k) == want.mass(k) && got.rho(k) == want.rho(k) &&
+                      got.u(k) == want.u(k) && got.hsml(k) == want.hsml(k) && got.itype(k) == want.itype(k);
+    if (!same) differs = k;
+  }
+  EXPECT_EQ(differs, 0);
+  return stop_one;
+}
+
+TEST(GhostPart, GhostsOnSeveralThreadsAreThoseOfOne) {
+  Tube t;
+  std::mt19937_64 rng(3);
+  std::uniform_real_distribution<double> h(0.001, 0.006);
+  for (int i = 1; i <= t.ntotal; ++i) t.s.hsml(i) = h(rng);  // uneven numbers of ghosts per particle
+  expect_ghosts_as_on_one_thread<testing::variant([](Config& c) { c.threads = 2; })>(t.s, t.ntotal);
+  expect_ghosts_as_on_one_thread<testing::variant([](Config& c) { c.threads = 3; })>(t.s, t.ntotal);
+  expect_ghosts_as_on_one_thread<testing::variant([](Config& c) {
+    c.threads = 2;
+    c.ghost_wall_rows = true;
+    c.ghost_reverse_vx = true;
+  })>(t.s, t.ntotal);
+  const std::string stop = expect_ghosts_as_on_one_thread<testing::variant([](Config& c) {
+    c.threads = 2;
+    c.maxn = 3200 + 1000;  // too few slots for the ghosts
+  })>(t.s, t.ntotal);
+  EXPECT_EQ(stop.substr(0, 45), " >>> ERROR <<< : too many boundary particles:");
+}
+
 TEST(GhostPart, CornerParticleGetsThreeMirrorsInOrder) {
   auto s = make_state<delivered>();
   s.x(1, 1) = -0.39875;

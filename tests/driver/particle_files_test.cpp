@@ -142,38 +142,25 @@ TEST(ResultFiles, LayoutAndRewrite) {
   EXPECT_EQ(files, 3);
 }
 
-// The threads format the lines of a file by a given division of its particles, or by equal
-// numbers of lines where the division does not fit: the text is the one of one thread, whatever
-// the division.
-TEST(ResultFiles, EveryDivisionOfTheLinesGivesTheTextOfOneThread) {
+// The threads format the lines of a file at their places: the text is the one of one thread on
+// every thread count, for files longer and shorter than the threads start for, one line and none,
+// in storage that held a longer text before.
+TEST(ResultFiles, EveryThreadCountGivesTheTextOfOneThread) {
   auto s = make_state<delivered>();
   int ntotal = 0;
   shock_tube_2d<delivered>(s, ntotal);
-  const int first = 101, last = 700;
-  struct Case {
-    const char* name;
-    int threads;
-    std::vector<int> division;  // first line of each thread, then last + 1
-  };
-  const Case cases[] = {
-      {"halves", 2, {101, 401, 701}},
-      {"one line and the rest", 2, {101, 102, 701}},
-      {"an empty part", 3, {101, 101, 500, 701}},
-      {"not covering the lines", 2, {102, 401, 701}},
-      {"not ascending", 3, {101, 600, 300, 701}},
-      {"for another number of threads", 2, {101, 300, 500, 701}},
-  };
+  const std::pair<int, int> ranges[] = {{101, 700}, {1, 3200}, {1, file_lines_minimum - 1}, {5, 5}, {7, 6}};
   for (ParticleFile file : {ParticleFile::xv, ParticleFile::state, ParticleFile::other}) {
-    FileBuffer one;
-    format_particle_file(one, file, " 600", s, first, last, result_columns);
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.name);
-      LineParts by;
-      by.parts = static_cast<int>(c.division.size()) - 1;
-      std::copy(c.division.begin(), c.division.end(), by.first);
-      FileBuffer text;
-      format_particle_file(text, file, " 600", s, first, last, result_columns, c.threads, &by);
-      EXPECT_EQ(text.view(), one.view());
+    for (const auto& [first, last] : ranges) {
+      FileBuffer one;
+      format_particle_file(one, file, " 600", s, first, last, result_columns);
+      for (int threads : {2, 3, 7}) {
+        SCOPED_TRACE(::testing::Message() << first << ".." << last << " on " << threads << " threads");
+        FileBuffer text;
+        format_particle_file(text, file, " 600", s, 1, ntotal, result_columns, threads);
+        format_particle_file(text, file, " 600", s, first, last, result_columns, threads);
+        EXPECT_EQ(text.view(), one.view());
+      }
     }
   }
 }

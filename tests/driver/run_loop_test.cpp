@@ -57,8 +57,8 @@ bool is_elapsed_line(const std::string& line) {
   return parse_real_token(line.substr(text.size()), seconds, out_of_range) && seconds >= 0;
 }
 
-const std::string stars51 = "  " + std::string(51, '*');
-const std::string stars50 = "  " + std::string(50, '*');
+const std::string prompt_rule = "  " + std::string(51, '*');
+const std::string setup_rule = "  " + std::string(50, '*');
 
 TEST(RunLoop, TranscriptOfABatchOfNoSteps) {
   RunDirectory dir;
@@ -73,18 +73,18 @@ TEST(RunLoop, TranscriptOfABatchOfNoSteps) {
     EXPECT_EQ(lines[k + 3], "");
   };
   banner_at(0);
-  EXPECT_EQ(lines[4], stars50);
+  EXPECT_EQ(lines[4], setup_rule);
   EXPECT_EQ(lines[5], "      Initial particle configuration generated   ");
   EXPECT_EQ(lines[6], "      Total number of particles   3200");
-  EXPECT_EQ(lines[7], stars50);
-  EXPECT_EQ(lines[8], stars51);
+  EXPECT_EQ(lines[7], setup_rule);
+  EXPECT_EQ(lines[8], prompt_rule);
   EXPECT_EQ(lines[9], "          Please input the maximal time steps ");
-  EXPECT_EQ(lines[10], stars51);
+  EXPECT_EQ(lines[10], prompt_rule);
   banner_at(11);
   EXPECT_TRUE(is_elapsed_line(lines[15])) << lines[15];
-  EXPECT_EQ(lines[16], stars51);
+  EXPECT_EQ(lines[16], prompt_rule);
   EXPECT_EQ(lines[17], "Are you going to run more time steps ? (0=No, 1=yes)");
-  EXPECT_EQ(lines[18], stars51);
+  EXPECT_EQ(lines[18], prompt_rule);
   banner_at(19);
   EXPECT_TRUE(is_elapsed_line(lines[23])) << lines[23];
   // The result files hold the initial state at time 0.

@@ -23,6 +23,7 @@ namespace tessola {
 namespace {
 
 using testing::fatal_message;
+using testing::message_if_stopped;
 using testing::same_pair_lists;
 
 constexpr Config delivered_2d{};
@@ -38,24 +39,19 @@ constexpr Config plain = [] {
 }();
 
 // Runs the production search and the walk on the same particles at a statistics step and
-// expects identical lists and identical console output. On several threads the search runs
-// twice, as in the steps of a run: the second call places the partners it finds by the list of
-// the first.
+// expects identical lists and identical console output.
 template <Config C>
 void expect_same_as_walk(const ParticleState<C.dim>& s, int n,
                          oracle::Reach reach = oracle::Reach::as_written) {
   auto want = make_pair_list<C>();
   auto got = make_pair_list<C>();
-  SearchGrid<C.dim> grid_want(C.particle_capacity()), grid_got(C.particle_capacity(), threads_of(C.threads));
+  oracle::WalkGrid<C.dim> grid_want(C.particle_capacity());
+  SearchGrid<C.dim> grid_got = make_search_grid<C>();
   std::string printed_want, printed_got;
   {
     ConsoleCapture cap;
     oracle::link_list<C>(C.status_interval, n, s.hsml, s.x, want, grid_want, reach);
     printed_want = cap.text();
-  }
-  if (threads_of(C.threads) > 1) {
-    ConsoleCapture quiet;
-    tree_search<C>(C.status_interval, n, s.hsml, s.x, got, grid_got);
   }
   {
     ConsoleCapture cap;
@@ -273,8 +269,8 @@ TEST(GridSearch, AFarParticleDoesNotMultiplyTheCells) {
   EXPECT_GE(static_cast<long long>(g.nfine(1)) * g.nfine(2), search_detail::fine_cell_capacity(n) / 2);
 }
 
-// On several threads the search gives the walk's list, divided among the threads; more pairs than
-// the list holds stop it after the walk's first max_interaction pairs, as on one thread.
+// On several threads the search gives the walk's list, divided among the threads, whatever the
+// search did before; a particle outside the range is named as on one thread.
 TEST(GridSearch, ThreadedSearchMatchesTheWalk) {
   constexpr Config two = [] {
     Config c;
@@ -291,10 +287,19 @@ TEST(GridSearch, ThreadedSearchMatchesTheWalk) {
   expect_same_as_walk<two>(s, n);
   expect_same_as_walk<three>(s, n);
 
+  // The storage of a search of other particles, with more pairs, changes nothing.
+  auto want = make_pair_list<three>();
+  oracle::WalkGrid<2> walk(three.particle_capacity());
+  oracle::link_list<three>(1, n, s.hsml, s.x, want, walk);
   auto p = make_pair_list<three>();
-  SearchGrid<2> g(three.particle_capacity(), 3);
+  SearchGrid<2> g = make_search_grid<three>();
+  auto wider = make_state<three>();
+  testing::delivered_state(wider);
+  for (int i = 1; i <= n; ++i) wider.hsml(i) = 1.5 * s.hsml(i);
+  tree_search<three>(1, n, wider.hsml, wider.x, p, g);
+  ASSERT_GT(p.niac, want.niac);
   tree_search<three>(1, n, s.hsml, s.x, p, g);
-  tree_search<three>(1, n, s.hsml, s.x, p, g);
+  EXPECT_TRUE(same_pair_lists(p, want, n));
   ASSERT_EQ(p.chunks.count, 3);
   EXPECT_EQ(p.chunks.first_pair[3], p.niac + 1);
   for (int t = 0; t < 3; ++t) {
@@ -303,34 +308,11 @@ TEST(GridSearch, ThreadedSearchMatchesTheWalk) {
       ASSERT_GE(p.pair_j(p.chunks.cross[t](c + 1)), p.chunks.first_particle[t + 1]);
   }
 
-  // A full list stops the search with the message of one thread, after the walk's first
-  // max_interaction pairs, whether the call before it filled the list or not.
-  constexpr Config full = [] {
-    Config c;
-    c.threads = 2;
-    c.max_interaction = 20000;
-    return c;
-  }();
-  constexpr Config full_one = [] {
-    Config c;
-    c.max_interaction = 20000;
-    return c;
-  }();
-  auto one = make_pair_list<full_one>();
-  SearchGrid<2> g1(full.particle_capacity());
-  const std::string one_thread = fatal_message([&] { tree_search<full_one>(1, n, s.hsml, s.x, one, g1); });
-  EXPECT_EQ(testing::lines_of(one_thread).at(0), " >>> Error <<< : too many interactions");
-  auto want = make_pair_list<full>();
-  EXPECT_EQ(fatal_message([&] { oracle::link_list<full>(1, n, s.hsml, s.x, want, g1); }),
-            " >>> Error <<< : too many interactions");
-  for (int calls : {1, 2}) {
-    auto got = make_pair_list<full>();
-    SearchGrid<2> g2(full.particle_capacity(), 2);
-    for (int call = 1; call <= calls; ++call)
-      EXPECT_EQ(fatal_message([&] { tree_search<full>(1, n, s.hsml, s.x, got, g2); }), one_thread);
-    EXPECT_EQ(got.niac, 20000);
-    EXPECT_TRUE(same_pair_lists(got, want, 0));
-  }
+  // Storage whose threads hold fewer partners than the list: the search runs on one thread.
+  SearchGrid<2> narrow(three.particle_capacity(), 3, 1000);
+  auto q = make_pair_list<three>();
+  tree_search<three>(1, n, s.hsml, s.x, q, narrow);
+  EXPECT_TRUE(same_pair_lists(q, want, n));
 
   // Two particles outside the range, in the second and the first half: the first one is named.
   s.x(2, 4000) = 10.5;
@@ -339,74 +321,69 @@ TEST(GridSearch, ThreadedSearchMatchesTheWalk) {
   EXPECT_EQ(testing::lines_of(message).at(1).substr(0, 33), "    Particle position: x( 1500 1)");
 }
 
-// The threaded search alone, on the particles of a tube, after the list holds `previous` pairs of
-// an earlier call. Whatever that list holds, the result is the walk's list: the threads place
-// the partners themselves, or leave the list to one thread.
-struct PlacementCase {
-  const char* name;
-  double h_scale;  // of the earlier call's particles
-  int keep;        // pairs of the earlier list that the call is told of (0: all, -1: none)
-  bool placed;     // the threads place the partners (else the call leaves the list to one thread)
-};
-
-template <Config C>
-void expect_placement(std::initializer_list<PlacementCase> cases) {
-  auto s = make_state<C>();
+// The delivered state (5216 particles, 61,816 pairs) searched on Threads threads with a list of
+// Capacity pairs: a list that holds every pair is the walk's; one that does not keeps the walk's
+// first Capacity pairs and stops the program with the message of one thread, wherever the list
+// fills up. On two threads the first share of particles is 1..2607, whose pairs are 1..38,350; on
+// three 1..1738, whose pairs are 1..25,490.
+template <int Threads, int Capacity>
+void expect_capacity_as_on_one_thread(std::string& one_thread_message) {
+  constexpr Config c = [] {
+    Config c;
+    c.threads = Threads;
+    c.max_interaction = Capacity;
+    return c;
+  }();
+  constexpr Config one = [] {
+    Config c;
+    c.max_interaction = Capacity;
+    return c;
+  }();
+  SCOPED_TRACE(::testing::Message() << Threads << " threads, capacity " << Capacity);
+  auto s = make_state<c>();
   const int n = testing::delivered_state(s);
-  auto want = make_pair_list<C>();
-  SearchGrid<2> walk_grid(C.particle_capacity());
-  oracle::link_list<C>(1, n, s.hsml, s.x, want, walk_grid);
-  for (const PlacementCase& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(C.threads) + " threads");
-    auto earlier = make_state<C>();
-    testing::delivered_state(earlier);
-    for (int i = 1; i <= n; ++i) earlier.hsml(i) = s.hsml(i) * c.h_scale;
-    auto got = make_pair_list<C>();
-    SearchGrid<2> g(C.particle_capacity(), C.threads);
-    tree_search<C>(1, n, earlier.hsml, earlier.x, got, g);
-    tree_search<C>(1, n, earlier.hsml, earlier.x, got, g);  // divided among the threads
-    const int previous = c.keep == 0 ? got.niac : c.keep < 0 ? 0 : c.keep;
-
-    const double h1 = grid_smoothing_length(s.hsml);
-    double lo[2], hi[2];
-    search_detail::sort_into_grid<C>(n, h1, s.x, got, g, lo, hi);
-    const double cut = C.support_scale() * h1;
-    search_detail::build_fine_cells<C>(n, cut, s.x, g, lo, hi);
-    EXPECT_EQ(search_detail::find_pairs_threaded<C>(n, h1, cut, s.x, got, g, previous), c.placed);
-    if (c.placed) {
-      EXPECT_TRUE(same_pair_lists(got, want, n));
-    } else {
-      for (int i = 1; i <= n; ++i) ASSERT_EQ(got.countiac(i), 0) << i;  // ready for the one-thread search
-    }
-    got.niac = previous;
-    tree_search<C>(1, n, s.hsml, s.x, got, g);
-    EXPECT_TRUE(same_pair_lists(got, want, n));
-  }
+  auto want = make_pair_list<c>();
+  oracle::WalkGrid<2> walk(c.particle_capacity());
+  const std::string walk_message = message_if_stopped([&] { oracle::link_list<c>(1, n, s.hsml, s.x, want, walk); });
+  auto alone = make_pair_list<one>();
+  SearchGrid<2> g1(one.particle_capacity());
+  one_thread_message = message_if_stopped([&] { tree_search<one>(1, n, s.hsml, s.x, alone, g1); });
+  auto got = make_pair_list<c>();
+  SearchGrid<2> g = make_search_grid<c>();
+  EXPECT_EQ(message_if_stopped([&] { tree_search<c>(1, n, s.hsml, s.x, got, g); }), one_thread_message);
+  EXPECT_EQ(got.niac, want.niac);
+  EXPECT_TRUE(same_pair_lists(got, want, walk_message.empty() ? n : 0));
 }
 
-// After a list, each range keeps its partners where that list held the pairs of the ranges before
-// it: far fewer pairs there leave a range too little room, many more move the partners far.
-// Without a list, two threads place them all the same (the second range in pair_i), more leave
-// the list to one thread.
-TEST(GridSearch, ThreadedSearchPlacesThePartnersOfEveryRange) {
-  constexpr Config two = [] {
-    Config c;
-    c.threads = 2;
-    return c;
-  }();
-  constexpr Config three = [] {
-    Config c;
-    c.threads = 3;
-    return c;
-  }();
-  expect_placement<two>({{"same particles before", 1.0, 0, true},
-                         {"many more pairs before", 1.5, 0, true},
-                         {"far fewer pairs before", 1.0, 500, false},
-                         {"no list before", 1.0, -1, true}});
-  expect_placement<three>({{"same particles before", 1.0, 0, true},
-                           {"many more pairs before", 1.5, 0, true},
-                           {"far fewer pairs before", 1.0, 500, false},
-                           {"no list before", 1.0, -1, false}});
+TEST(GridSearch, ThreadedSearchStopsAtTheCapacityAsOnOneThread) {
+  auto s = make_state<delivered_2d>();
+  const int n = testing::delivered_state(s);
+  auto all = make_pair_list<delivered_2d>();
+  SearchGrid<2> g(delivered_2d.particle_capacity());
+  tree_search<delivered_2d>(1, n, s.hsml, s.x, all, g);
+  // The premises of the cases below.
+  ASSERT_EQ(all.niac, 61816);
+  ASSERT_EQ(all.pair_i(38350), 2607);
+  ASSERT_EQ(all.pair_i(38351), 2608);
+  ASSERT_EQ(all.pair_i(25490), 1738);
+  ASSERT_TRUE(all.pair_i(40000) > 1738 && all.pair_i(40000) < 3477);
+
+  std::string message;
+  expect_capacity_as_on_one_thread<2, 61816>(message);  // exactly full
+  EXPECT_EQ(message, "");
+  expect_capacity_as_on_one_thread<3, 61816>(message);
+  EXPECT_EQ(message, "");
+  const char* stop = " >>> Error <<< : too many interactions";
+  expect_capacity_as_on_one_thread<2, 61815>(message);  // one pair short, in the second share
+  EXPECT_EQ(testing::lines_of(message).at(0), stop);
+  expect_capacity_as_on_one_thread<2, 38350>(message);  // the first share exactly, none of the second
+  EXPECT_EQ(testing::lines_of(message).at(0), stop);
+  expect_capacity_as_on_one_thread<2, 30000>(message);  // within the first share
+  EXPECT_EQ(testing::lines_of(message).at(0), stop);
+  expect_capacity_as_on_one_thread<3, 20000>(message);  // within the first of three shares
+  EXPECT_EQ(testing::lines_of(message).at(0), stop);
+  expect_capacity_as_on_one_thread<3, 40000>(message);  // within the second of three
+  EXPECT_EQ(testing::lines_of(message).at(0), stop);
 }
 
 TEST(GridSearch, LinkListAndTreeSearchAgree) {
@@ -424,21 +401,32 @@ TEST(GridSearch, LinkListAndTreeSearchAgree) {
   EXPECT_EQ(ca.text(), printed_a);
 }
 
-// The grid storage carries nothing from one call into the next.
-TEST(GridSearch, ReusedStorageGivesTheResultOfFreshStorage) {
-  constexpr Config c = plain<2>;
-  auto big = make_state<c>();
-  scatter<c>(big, 3000, -1.0, 1.0, 0.02, 21);
-  auto small = make_state<c>();
-  scatter<c>(small, 500, -9.0, 9.0, 0.3, 22);
+// The grid storage carries nothing from one call into the next, on one thread or several: a set
+// of fewer particles, with fewer pairs each, after a larger one.
+template <Config C>
+void expect_reused_storage_as_fresh() {
+  auto big = make_state<C>();
+  scatter<C>(big, 3000, -1.0, 1.0, 0.02, 21);
+  auto small = make_state<C>();
+  scatter<C>(small, 2500, -9.0, 9.0, 0.3, 22);
 
-  SearchGrid<2> reused(c.particle_capacity()), fresh(c.particle_capacity());
-  auto a = make_pair_list<c>();
-  auto b = make_pair_list<c>();
-  tree_search<c>(1, 3000, big.hsml, big.x, a, reused);
-  tree_search<c>(1, 500, small.hsml, small.x, a, reused);
-  tree_search<c>(1, 500, small.hsml, small.x, b, fresh);
-  EXPECT_TRUE(same_pair_lists(a, b, 500));
+  SearchGrid<2> reused = make_search_grid<C>(), fresh = make_search_grid<C>();
+  auto a = make_pair_list<C>();
+  auto b = make_pair_list<C>();
+  tree_search<C>(1, 3000, big.hsml, big.x, a, reused);
+  tree_search<C>(1, 2500, small.hsml, small.x, a, reused);
+  tree_search<C>(1, 2500, small.hsml, small.x, b, fresh);
+  EXPECT_TRUE(same_pair_lists(a, b, 2500));
+}
+
+TEST(GridSearch, ReusedStorageGivesTheResultOfFreshStorage) {
+  expect_reused_storage_as_fresh<plain<2>>();
+  constexpr Config two = [] {
+    Config c = plain<2>;
+    c.threads = 2;
+    return c;
+  }();
+  expect_reused_storage_as_fresh<two>();
 }
 
 TEST(GridSearch, ThreeCloseParticlesInOneCell) {
@@ -475,7 +463,7 @@ TEST(GridSearch, TheFirstSmoothingLengthServesEveryPair) {
   ASSERT_EQ(p.niac, 1);
   EXPECT_EQ(p.pair_i(1), 2);
   EXPECT_EQ(p.pair_j(1), 3);
-  EXPECT_NE(g.gcell(1, 2), g.gcell(1, 3));
+  EXPECT_NE(g.order_key(2), g.order_key(3));
   Vec<2> dx, dwdx;
   dx(1) = s.x(1, 2) - s.x(1, 3);
   dx(2) = 0.0;
@@ -496,8 +484,7 @@ TEST(GridSearch, OneParticleHasNoPairButMustLieInTheRange) {
   tree_search<c>(20, 1, s.hsml, s.x, p, g);
   EXPECT_EQ(p.niac, 0);
   EXPECT_EQ(p.countiac(1), 0);
-  EXPECT_EQ(g.gcell(1, 1), g.ngridx(1));  // the upper bound is in the last cell
-  EXPECT_EQ(g.gcell(2, 1), 1);
+  EXPECT_EQ(g.order_key(1), CellGrid::offset(g.ngridx(1), 1, 1));  // the upper bound is in the last cell
   EXPECT_NE(cap.text().find(" **** Particles with no interactions: 1\n"), std::string::npos);
 
   s.x(2, 1) = -10.5;
@@ -552,7 +539,8 @@ TEST(GridSearch, CapacityStopsAtTheFirstPairBeyondIt) {
             " >>> Error <<< : too many interactions\n"
             "    too many interactions: 3 pairs found, capacity max_interaction = 2\n"
             "    raise it with the build item max_interaction=6 (make PARAM=\"max_interaction=6\")");
-  EXPECT_EQ(fatal_message([&] { oracle::link_list<c2>(1, 3, s.hsml, s.x, want, g); }),
+  oracle::WalkGrid<2> walk(c2.particle_capacity());
+  EXPECT_EQ(fatal_message([&] { oracle::link_list<c2>(1, 3, s.hsml, s.x, want, walk); }),
             " >>> Error <<< : too many interactions");
   EXPECT_EQ(got.niac, 2);
   EXPECT_TRUE(same_pair_lists(got, want, 0));
@@ -582,8 +570,8 @@ TEST(GridSearch, CellsNarrowerThanTheCutOffLoseNoPair) {
   expect_same_as_walk<c>(s, n, oracle::Reach::covering);
 
   auto literal = make_pair_list<c>();
-  SearchGrid<1> g2(c.particle_capacity());
-  oracle::link_list<c>(1, n, s.hsml, s.x, literal, g2);
+  oracle::WalkGrid<1> walk(c.particle_capacity());
+  oracle::link_list<c>(1, n, s.hsml, s.x, literal, walk);
   EXPECT_LT(literal.niac, got.niac);
   EXPECT_NE(literal.pair_j(1), 2);
 
@@ -598,7 +586,7 @@ TEST(GridSearch, DeliveredBoxAlreadyCoversTheCutOff) {
   const int n = testing::delivered_state(s);
   auto literal = make_pair_list<delivered_2d>();
   auto covering = make_pair_list<delivered_2d>();
-  SearchGrid<2> g(delivered_2d.particle_capacity());
+  oracle::WalkGrid<2> g(delivered_2d.particle_capacity());
   oracle::link_list<delivered_2d>(1, n, s.hsml, s.x, literal, g);
   oracle::link_list<delivered_2d>(1, n, s.hsml, s.x, covering, g, oracle::Reach::covering);
   EXPECT_TRUE(same_pair_lists(covering, literal, n));

@@ -10,7 +10,6 @@
 #include "solver/search/grid_geom.hpp"
 #include "solver/search/init_grid.hpp"
 #include "solver/search/kernel.hpp"
-#include "solver/search/link_list.hpp"
 #include "solver/search/pair_statistics.hpp"
 #include "solver/support/array.hpp"
 #include "solver/support/fatal.hpp"
@@ -51,6 +50,18 @@ void direct_find(int current_step, int n, const Arr<double>& hsml, const Arr2<do
   pair_statistics<C>(current_step, n, pairs.niac, pairs.countiac);
 }
 
+// The storage of the walk: the background grid with the chains of its cells.
+template <int Dim>
+struct WalkGrid {
+  explicit WalkGrid(int maxn) : celldata("celldata", maxn), gcell("gcell", maxn) {}
+  CellGrid grid;         // head of each cell's chain: its highest-numbered particle, 0 if empty
+  Arr<int> celldata;     // next lower-numbered particle in the same cell, 0 at the end
+  Arr2<int, Dim> gcell;  // cell of each particle
+  IVec<3> xgcell;        // cell of the particle being sorted
+  IVec<Dim> ngridx, ghsmlx;
+  Vec<Dim> maxgridx, mingridx, dgeomx;
+};
+
 // How far the box of the walk reaches: ghsmlx(d) cells as written, or far enough to cover the
 // cut-off, max(ghsmlx(d), int(ngridx(d) · cut / dgeomx(d)) + 2) cells.
 enum class Reach { as_written, covering };
@@ -59,7 +70,7 @@ enum class Reach { as_written, covering };
 // around each particle's cell, third direction outermost.
 template <Config C>
 void link_list(int current_step, int n, const Arr<double>& hsml, const Arr2<double, C.dim>& x,
-               PairList<C.dim>& pairs, SearchGrid<C.dim>& g, Reach reach = Reach::as_written) {
+               PairList<C.dim>& pairs, WalkGrid<C.dim>& g, Reach reach = Reach::as_written) {
   const int scale_k = C.support_scale();
   for (int i = 1; i <= n; ++i) pairs.countiac(i) = 0;
   init_grid<C>(n, hsml(1), g.grid, g.ngridx, g.ghsmlx, g.maxgridx, g.mingridx, g.dgeomx);

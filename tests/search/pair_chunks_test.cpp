@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -113,29 +114,63 @@ TEST(PairChunks, SumsHaveTheBitsOfThePlainLoopOnEveryChunkCount) {
   }
 }
 
-// The division follows the measured time: a chunk whose thread took twice as long per pair gets
-// fewer pairs in the next division, and the sums keep the bits of the plain loop.
-TEST(PairChunks, ASlowerChunkGetsLessWorkAndTheSumsKeepTheirBits) {
+// The division is the list's alone: chunks of about equal numbers of pairs, each beginning at the
+// first pair of a particle, the same whatever list was divided before.
+TEST(PairChunks, TheDivisionFollowsTheListAlone) {
   const int n = 6000;
-  PairList<2> pairs = search_like_list(n, 2, 31);
-  divide_pairs(n, pairs, true);
-  const int even_boundary = pairs.chunks.first_pair[1];
-  for (const auto& [first, second] : {std::pair{1.0, 2.0}, std::pair{2.0, 1.0}}) {
-    divide_pairs(n, pairs, true);
-    pairs.chunks.loop_seconds[0] = first;
-    pairs.chunks.loop_seconds[1] = second;
-    divide_pairs(n, pairs, true);
-    ASSERT_EQ(pairs.chunks.count, 2);
-    if (first < second) {
-      EXPECT_GT(pairs.chunks.first_pair[1], even_boundary);
-    } else {
-      EXPECT_LT(pairs.chunks.first_pair[1], even_boundary);
+  for (int threads : {2, 3, 5}) {
+    SCOPED_TRACE(threads);
+    PairList<2> pairs = search_like_list(n, threads, 31);
+    PairList<2> other = search_like_list(n / 2, threads, 32);
+    divide_pairs(n, pairs);
+    const PairChunks first = pairs.chunks;
+    divide_pairs(n / 2, other);
+    pairs.chunks = other.chunks;  // the division of another list, with fewer particles
+    divide_pairs(n, pairs);
+    ASSERT_EQ(pairs.chunks.count, threads);
+    EXPECT_EQ(pairs.chunks.first_pair, first.first_pair);
+    EXPECT_EQ(pairs.chunks.first_particle, first.first_particle);
+    const int most = 13;  // partners of one particle at most
+    for (int t = 0; t < threads; ++t) {
+      const int k = pairs.chunks.first_pair[t];
+      EXPECT_NEAR(k - 1, static_cast<double>(pairs.niac) * t / threads, most) << t;
+      if (t > 0) EXPECT_NE(pairs.pair_i(k - 1), pairs.pair_i(k)) << t;
+      EXPECT_EQ(pairs.chunks.first_particle[t], t == 0 ? 1 : pairs.pair_i(k)) << t;
     }
     EXPECT_TRUE(same_bits(sums(pairs, n), plain_sums(pairs, n)));
-    std::vector<int> count(static_cast<std::size_t>(n) + 1, 0);
-    for (int k = 1; k <= pairs.niac; ++k) ++count[pairs.pair_i(k)], ++count[pairs.pair_j(k)];
-    for (int i = 1; i <= n; ++i) ASSERT_EQ(pairs.countiac(i), count[i]) << i;
-    for (int t = 0; t < 2; ++t) pairs.chunks.loop_seconds[t] = 0;  // no measurement: equal shares
+  }
+}
+
+// A pair term that returns an empty std::optional adds nothing, not even a zero: a particle whose
+// pairs all add nothing keeps the -0.0 it was cleared to (+0.0 would follow from adding a zero),
+// and the others have the sums of the plain loop without those pairs, on every chunk count.
+TEST(PairChunks, APairThatAddsNothingIsLeftOut) {
+  const int n = 6000;
+  for (int threads : {1, 2, 3}) {
+    SCOPED_TRACE(threads);
+    PairList<2> pairs = search_like_list(n, threads, 41);
+    divide_pairs(n, pairs, true);
+    const int lonely = pairs.pair_i(pairs.niac / 2);  // every pair of this particle adds nothing
+    auto adds = [&](int k) { return pairs.w(k) > -0.5 && pairs.pair_i(k) != lonely && pairs.pair_j(k) != lonely; };
+    std::vector<double> got(static_cast<std::size_t>(n) + 1), want(got);
+    sum_over_pairs(
+        pairs, n,
+        [&](int first, int last) {
+          for (int i = first; i <= last; ++i) got[i] = -0.0;
+        },
+        [&](int k, int, int) -> std::optional<double> {
+          if (!adds(k)) return std::nullopt;
+          return pairs.w(k);
+        },
+        [&](int i, double v) { got[i] += v; }, [&](int j, double v) { got[j] -= v; }, no_particle_work);
+    for (int i = 1; i <= n; ++i) want[i] = -0.0;
+    for (int k = 1; k <= pairs.niac; ++k) {
+      if (!adds(k)) continue;
+      want[pairs.pair_i(k)] += pairs.w(k);
+      want[pairs.pair_j(k)] -= pairs.w(k);
+    }
+    EXPECT_TRUE(std::signbit(got[lonely]) && got[lonely] == 0.0);
+    EXPECT_TRUE(same_bits(got, want));
   }
 }
 

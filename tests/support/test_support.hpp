@@ -31,4 +31,17 @@ std::string fatal_message(F&& statement) {
   return {};
 }
 
+// The message of a statement that may stop the program; empty when it returns normally.
+template <class F>
+std::string message_if_stopped(F&& statement) {
+  FatalThrows throws;
+  ConsoleCapture quiet;
+  try {
+    statement();
+  } catch (const FatalError& e) {
+    return e.what();
+  }
+  return {};
+}
+
 }  // namespace tessola::testing

@@ -56,9 +56,11 @@ TEST(PairTerms, SwappingThePairSwapsTheContributions) {
       viscous_force_term<viscous_3d>(0.3, t.to_j, s.rho(2), 0.7, t.to_i, s.rho(1), mirrored);
   const ForcePair<3> force = internal_force_pair<viscous_3d>(s, 1, 2, dw, viscous);
   const ForcePair<3> force_swapped = internal_force_pair<viscous_3d>(s, 2, 1, mirrored, viscous_swapped);
-  const ViscousPair<3> visc = art_visc_pair<viscous_3d>(s, c, 1, 2, dw);
-  const ViscousPair<3> visc_swapped = art_visc_pair<viscous_3d>(s, c, 2, 1, mirrored);
-  ASSERT_TRUE(visc.approaching && visc_swapped.approaching);
+  const auto approaching = art_visc_pair<viscous_3d>(s, c, 1, 2, dw);
+  const auto approaching_swapped = art_visc_pair<viscous_3d>(s, c, 2, 1, mirrored);
+  ASSERT_TRUE(approaching && approaching_swapped);
+  const ViscousPair<3>& visc = *approaching;
+  const ViscousPair<3>& visc_swapped = *approaching_swapped;
   for (int d = 1; d <= 3; ++d) {
     EXPECT_NE(force.dvdt_i(d), 0.0);
     EXPECT_EQ(force.dvdt_i(d), force_swapped.dvdt_j(d)) << d;
