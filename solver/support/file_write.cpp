@@ -380,10 +380,7 @@ FileSet::~FileSet() { discard(); }
 void FileSet::discard() {
   if (pending_.empty()) return;
   Busy busy;
-  for (const Pending& p : pending_) {
-    ::unlink(p.temp.c_str());
-    leave_temporary(p.entry);
-  }
+  drop_temporaries();
   pending_.clear();
 }
 
@@ -439,122 +436,139 @@ void FileSet::add(const std::string& path, std::string_view text) {
   added.backup = added.temp + ".old";
 }
 
+// Announces the set before its first rename, so that a kill between its renames leaves what the
+// next start needs to finish it or put the old set back: writes the intent file and sets `intent`
+// to its path. Returns the message of a failure (nothing renamed yet), empty on success.
+std::string FileSet::announce(const std::string& dir, std::string& intent) {
+  std::string failure;
+  std::vector<IntentEntry> entries;
+  for (const Pending& p : pending_) {
+    if (directory_of(p.path) != dir) {
+      failure = " >>> ERROR <<< : cannot replace file " + p.path + ": not in the directory of the first file of its set";
+    }
+    entries.push_back({name_of(p.path), name_of(p.temp), {true, p.device, p.inode}, id_of(p.path)});
+  }
+  if (!failure.empty()) return failure;
+  const std::string name = intent_file_name(name_of(pending_.front().path));
+  const int error = write_intent(dir, name, intent_text(entries), sync_);
+  if (error != 0) return " >>> ERROR <<< : cannot write file " + dir + name + ": " + reason(error);
+  intent = dir + name;
+  return {};
+}
+
+// Puts the new file of `p` in place, keeping the old file until the whole set is in place and
+// never leaving the target missing: swaps it with the new file; where the file system cannot swap
+// names, gives it a second name (a hard link, or moved aside where there are no hard links). A
+// directory in the way is left alone. Returns 0, or the errno of the step that failed.
+int FileSet::replace(Pending& p) {
+  struct stat info {};
+  if (::lstat(p.path.c_str(), &info) != 0) {
+    if (errno != ENOENT) return errno;
+    p.old = Old::absent;
+  } else if (S_ISDIR(info.st_mode)) {
+    return EISDIR;
+  } else if (::renameat2(AT_FDCWD, p.temp.c_str(), AT_FDCWD, p.path.c_str(), RENAME_EXCHANGE) == 0) {
+    // The new file and the old one swap names in one step: the old file waits under the
+    // temporary name. Unlike a rename over the old file, this asks the file system for no
+    // early write-out of the new one (ext4 starts one on every such rename).
+    p.old = Old::swapped;
+    p.renamed = true;
+    return 0;
+  } else if (errno == ENOENT) {
+    p.old = Old::absent;  // removed since it was looked at
+  } else if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) {
+    return errno;
+  } else if (::link(p.path.c_str(), p.backup.c_str()) == 0) {
+    // A file system that cannot swap names: the old file keeps a second name.
+    p.old = Old::linked;
+  } else if (::rename(p.path.c_str(), p.backup.c_str()) == 0) {
+    p.old = Old::moved;
+  } else {
+    return errno;
+  }
+  if (::rename(p.temp.c_str(), p.path.c_str()) != 0) return errno;
+  p.renamed = true;
+  return 0;
+}
+
+// The whole set is in place: the old files go, the renames reach the disk with their directory,
+// and then the set needs no intent file. Returns the errno of the directory's flush, or 0.
+int FileSet::finish(const std::string& dir, const std::string& intent) {
+  for (const Pending& p : pending_) {
+    if (p.old == Old::swapped) ::unlink(p.temp.c_str());
+    if (p.old == Old::linked || p.old == Old::moved) ::unlink(p.backup.c_str());
+    leave_temporary(p.entry);
+  }
+  const int sync_error = sync_ == Sync::to_disk ? sync_directory(dir) : 0;
+  if (!intent.empty()) ::unlink(intent.c_str());
+  return sync_error;
+}
+
+// Removes the temporary files of a set of which nothing was renamed.
+void FileSet::drop_temporaries() {
+  for (const Pending& p : pending_) {
+    ::unlink(p.temp.c_str());
+    leave_temporary(p.entry);
+  }
+}
+
+// Puts the old set back after the replacement of file `failed` failed with `error`: the files
+// replaced so far, last first, then the one that failed. Returns the message of the failure.
+std::string FileSet::restore(std::size_t failed, int error, const std::string& intent) {
+  std::string failure = " >>> ERROR <<< : cannot replace file " + pending_[failed].path + ": " + reason(error);
+  std::string lost;
+  for (std::size_t j = failed + 1; j-- > 0;) {
+    Pending& p = pending_[j];
+    bool restored = true;
+    if (p.old == Old::absent) {
+      if (p.renamed) restored = ::unlink(p.path.c_str()) == 0;
+    } else if (p.old == Old::linked && !p.renamed) {
+      ::unlink(p.backup.c_str());
+    } else if (p.old == Old::swapped) {
+      restored = ::rename(p.temp.c_str(), p.path.c_str()) == 0;
+    } else if (p.old == Old::linked || p.old == Old::moved) {
+      restored = ::rename(p.backup.c_str(), p.path.c_str()) == 0;
+    }
+    if (!restored) {
+      const int why = errno;
+      lost += "; the old " + p.path + " could not be put back (" + reason(why) + ")";
+      if (p.old != Old::absent) lost += ", it is kept as " + (p.old == Old::swapped ? p.temp : p.backup);
+    }
+  }
+  for (const Pending& p : pending_) {
+    if (!p.renamed) ::unlink(p.temp.c_str());
+    leave_temporary(p.entry);
+  }
+  // With every old file back the set needs no intent file; otherwise the next start puts the old
+  // set back with it.
+  if (lost.empty() && !intent.empty()) ::unlink(intent.c_str());
+  if (!lost.empty() && !intent.empty()) lost += "; the next start of the program puts the old set back";
+  return failure + (lost.empty() ? "; the old files of its set are kept" : lost);
+}
+
 void FileSet::commit() {
   if (pending_.empty()) return;
   std::string failure;  // the message of a failed commit
   int sync_error = 0;   // of the flush of the directory
   const std::string dir = directory_of(pending_.front().path);
-  std::string intent;   // the path of the set's intent file, when it has one
   {
     Busy busy;
-    std::size_t k = 0;
-    int error = 0;
-    if (pending_.size() > 1) {
-      // The set is announced before its first rename, so that a kill between its renames leaves
-      // what the next start needs to finish it or put the old set back.
-      std::vector<IntentEntry> entries;
-      for (const Pending& p : pending_) {
-        if (directory_of(p.path) != dir) {
-          failure = " >>> ERROR <<< : cannot replace file " + p.path + ": not in the directory of the first file of its set";
-        }
-        entries.push_back({name_of(p.path), name_of(p.temp), {true, p.device, p.inode}, id_of(p.path)});
-      }
-      const std::string name = intent_file_name(name_of(pending_.front().path));
-      error = failure.empty() ? write_intent(dir, name, intent_text(entries), sync_) : 0;
-      if (error != 0) failure = " >>> ERROR <<< : cannot write file " + dir + name + ": " + reason(error);
-      if (failure.empty()) intent = dir + name;
-    }
-    if (!failure.empty()) k = pending_.size() + 1;  // nothing renamed: the set is discarded below
-    for (; k < pending_.size(); ++k) {
-      Pending& p = pending_[k];
-      // Keep the old file until the whole set is in place, and never leave the target missing:
-      // swap it with the new file; where the file system cannot swap names, give it a second
-      // name (a hard link, or moved aside where there are no hard links). A directory in the
-      // way is left alone.
-      struct stat info {};
-      if (::lstat(p.path.c_str(), &info) != 0) {
-        if (errno != ENOENT) {
-          error = errno;
-          break;
-        }
-        p.old = Old::absent;
-      } else if (S_ISDIR(info.st_mode)) {
-        error = EISDIR;
-        break;
-      } else if (::renameat2(AT_FDCWD, p.temp.c_str(), AT_FDCWD, p.path.c_str(), RENAME_EXCHANGE) == 0) {
-        // The new file and the old one swap names in one step: the old file waits under the
-        // temporary name. Unlike a rename over the old file, this asks the file system for no
-        // early write-out of the new one (ext4 starts one on every such rename).
-        p.old = Old::swapped;
-        p.renamed = true;
-        continue;
-      } else if (errno == ENOENT) {
-        p.old = Old::absent;  // removed since it was looked at
-      } else if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) {
-        error = errno;
-        break;
-      } else if (::link(p.path.c_str(), p.backup.c_str()) == 0) {
-        // A file system that cannot swap names: the old file keeps a second name.
-        p.old = Old::linked;
-      } else if (::rename(p.path.c_str(), p.backup.c_str()) == 0) {
-        p.old = Old::moved;
-      } else {
-        error = errno;
-        break;
-      }
-      if (::rename(p.temp.c_str(), p.path.c_str()) != 0) {
-        error = errno;
-        break;
-      }
-      p.renamed = true;
-    }
-
-    if (k == pending_.size()) {
-      for (const Pending& p : pending_) {
-        if (p.old == Old::swapped) ::unlink(p.temp.c_str());
-        if (p.old == Old::linked || p.old == Old::moved) ::unlink(p.backup.c_str());
-        leave_temporary(p.entry);
-      }
-      // The renames themselves reach the disk with their directory; then the set needs no
-      // intent file.
-      if (sync_ == Sync::to_disk) sync_error = sync_directory(dir);
-      if (!intent.empty()) ::unlink(intent.c_str());
-    } else if (k > pending_.size()) {
-      for (const Pending& p : pending_) {
-        ::unlink(p.temp.c_str());
-        leave_temporary(p.entry);
-      }
+    std::string intent;  // the path of the set's intent file, when it has one
+    if (pending_.size() > 1) failure = announce(dir, intent);
+    if (!failure.empty()) {
+      drop_temporaries();
     } else {
-      // Put the old set back: the files replaced so far, last first, then the one that failed.
-      failure = " >>> ERROR <<< : cannot replace file " + pending_[k].path + ": " + reason(error);
-      std::string lost;
-      for (std::size_t j = k + 1; j-- > 0;) {
-        Pending& p = pending_[j];
-        bool restored = true;
-        if (p.old == Old::absent) {
-          if (p.renamed) restored = ::unlink(p.path.c_str()) == 0;
-        } else if (p.old == Old::linked && !p.renamed) {
-          ::unlink(p.backup.c_str());
-        } else if (p.old == Old::swapped) {
-          restored = ::rename(p.temp.c_str(), p.path.c_str()) == 0;
-        } else if (p.old == Old::linked || p.old == Old::moved) {
-          restored = ::rename(p.backup.c_str(), p.path.c_str()) == 0;
-        }
-        if (!restored) {
-          const int why = errno;
-          lost += "; the old " + p.path + " could not be put back (" + reason(why) + ")";
-          if (p.old != Old::absent) lost += ", it is kept as " + (p.old == Old::swapped ? p.temp : p.backup);
-        }
+      std::size_t k = 0;
+      int error = 0;
+      for (; k < pending_.size(); ++k) {
+        error = replace(pending_[k]);
+        if (error != 0) break;
       }
-      for (const Pending& p : pending_) {
-        if (!p.renamed) ::unlink(p.temp.c_str());
-        leave_temporary(p.entry);
+      if (error == 0) {
+        sync_error = finish(dir, intent);
+      } else {
+        failure = restore(k, error, intent);
       }
-      // With every old file back the set needs no intent file; otherwise the next start puts
-      // the old set back with it.
-      if (lost.empty() && !intent.empty()) ::unlink(intent.c_str());
-      if (!lost.empty() && !intent.empty()) lost += "; the next start of the program puts the old set back";
-      failure += lost.empty() ? "; the old files of its set are kept" : lost;
     }
     pending_.clear();
   }

@@ -83,6 +83,12 @@ class FileSet {
     bool renamed = false;
   };
   void discard();
+  // The steps of commit, while signals wait.
+  std::string announce(const std::string& dir, std::string& intent);
+  int replace(Pending& p);
+  int finish(const std::string& dir, const std::string& intent);
+  void drop_temporaries();
+  std::string restore(std::size_t failed, int error, const std::string& intent);
 
   Sync sync_;
   std::vector<Pending> pending_;
