@@ -85,7 +85,7 @@ def load():
     return "load average %.2f %.2f %.2f (1, 5, 15 minutes), %d cores" % (os.getloadavg() + (os.cpu_count(),))
 
 
-def main():
+def arguments():
     p = tool_common.parser("scaling_study.py", __doc__)
     p.add_argument("--build", default=os.path.join(ROOT, "build"), help="build directory (default build/)")
     p.add_argument("--steps", type=int, default=40, help="time steps of every run (default 40)")
@@ -96,17 +96,11 @@ def main():
     p.add_argument("--program", metavar="EXE", help="also time a tessola built with threads=0 on each thread count")
     p.add_argument("--program-steps", type=int, default=400,
                    help="steps of the --reference and --program runs (default 400)")
-    a = p.parse_args()
+    return p.parse_args()
 
-    exe = os.path.join(a.build, "bench", "tessola_scaling")
-    if not os.access(exe, os.X_OK):
-        sys.exit(f"{exe} not found: build it first (cmake --build {a.build} --target tessola_scaling)")
-    sizes = [int(k) for k in a.sizes.split(",")]
-    thread_counts = [int(t) for t in a.threads.split(",")]
-    cases = [(k, t) for k in sizes for t in thread_counts]
 
-    policy = os.environ.get("OMP_WAIT_POLICY", "unset (OpenMP's default)")
-    print(f"start: {load()}; OMP_WAIT_POLICY {policy}", flush=True)
+def measure(a, exe, sizes, thread_counts, cases):
+    """Every run of every repetition: the scaling runs, two one-thread runs at once, the programs."""
     results = {case: [] for case in cases}
     pairs = {k: [] for k in sizes}
     programs = {}
@@ -124,8 +118,11 @@ def main():
             for t in thread_counts:
                 threaded[t].append(run_program(os.path.abspath(a.program), a.program_steps, t))
         print(f"  repetition {r + 1} of {a.repeats} done", file=sys.stderr, flush=True)
-    print(f"end:   {load()}\n")
+    return results, pairs, programs, threaded
 
+
+def medians(results):
+    """The median wall and CPU time and peak memory of every case, with its particle counts."""
     med = {}
     for case, runs in results.items():
         first = runs[0]
@@ -133,7 +130,10 @@ def main():
         m.update(real=first["real"], boundary=first["boundary"], pairs=first["pairs"], steps=first["steps"])
         m["particles"] = m["real"] + m["boundary"]
         med[case] = m
+    return med
 
+
+def print_table(a, cases, med):
     print(f"Medians of {a.repeats} runs of {a.steps} steps; particles = real + boundary; cost per particle-step in "
           "microseconds; peak resident set of the whole process.\n")
     print("| resolution | real | boundary | pairs | threads | wall/step ms | CPU/step ms | wall/particle-step us "
@@ -147,6 +147,9 @@ def main():
               f"| {1e3 * m['wall'] / steps:.2f} | {1e3 * m['cpu'] / steps:.2f} | {1e6 * m['wall'] / per:.3f} "
               f"| {1e6 * m['cpu'] / per:.3f} | {m['maxrss_kib'] / 1024:.1f} | {1024 * m['maxrss_kib'] / m['particles']:.0f} |")
 
+
+def print_ratios(sizes, thread_counts, results, pairs, med):
+    """Cost per particle-step against the 2x tube, speed-ups of the threads, and what two cores allow."""
     def per_particle(case, key):
         m = med[case]
         return m[key] / (m["steps"] * m["particles"])
@@ -160,23 +163,28 @@ def main():
                 print(f"cost per particle-step, {LABEL.get(k)} / 2x, {t} thread(s): wall "
                       f"{per_particle((k, t), 'wall') / per_particle((4, t), 'wall'):.3f}, CPU "
                       f"{per_particle((k, t), 'cpu') / per_particle((4, t), 'cpu'):.3f}")
-    if 1 in thread_counts:
-        for t in thread_counts:
-            if t == 1:
-                continue
-            for k in sizes:
-                best_one = min(run["wall"] for run in results[(k, 1)])
-                best = min(run["wall"] for run in results[(k, t)])
-                print(f"speed-up of {t} threads over 1 at {LABEL.get(k)} (wall time): "
-                      f"{med[(k, 1)]['wall'] / med[(k, t)]['wall']:.2f} (medians), {best_one / best:.2f} (best runs)")
-        # Two one-thread runs at once: each slows down by what the cores share (caches, memory,
-        # the host's scheduling); two threads of one run can at best do the same.
+    if 1 not in thread_counts:
+        return
+    for t in thread_counts:
+        if t == 1:
+            continue
         for k in sizes:
-            if pairs[k]:
-                alone = med[(k, 1)]["wall"]
-                together = statistics.median(pairs[k])
-                print(f"two one-thread runs at once at {LABEL.get(k)}: each takes {together / alone:.2f} of its time "
-                      f"alone, so two threads can be at most {2 * alone / together:.2f} times as fast here")
+            best_one = min(run["wall"] for run in results[(k, 1)])
+            best = min(run["wall"] for run in results[(k, t)])
+            print(f"speed-up of {t} threads over 1 at {LABEL.get(k)} (wall time): "
+                  f"{med[(k, 1)]['wall'] / med[(k, t)]['wall']:.2f} (medians), {best_one / best:.2f} (best runs)")
+    # Two one-thread runs at once: each slows down by what the cores share (caches, memory, the
+    # host's scheduling); two threads of one run can at best do the same.
+    for k in sizes:
+        if pairs[k]:
+            alone = med[(k, 1)]["wall"]
+            together = statistics.median(pairs[k])
+            print(f"two one-thread runs at once at {LABEL.get(k)}: each takes {together / alone:.2f} of its time "
+                  f"alone, so two threads can be at most {2 * alone / together:.2f} times as fast here")
+
+
+def print_programs(a, thread_counts, programs, threaded):
+    """The whole programs of --reference and --program."""
     if a.reference:
         print(f"\nThe program, delivered configuration, {a.program_steps} steps, medians of {a.repeats}:")
         base = None
@@ -198,6 +206,25 @@ def main():
             best = min(w for w, _ in threaded[t]) / min(w for w, _ in threaded[thread_counts[0]])
             print(f"  {t} thread(s): wall {wall:.3f} s, CPU {cpu:.3f} s; speed-up over {thread_counts[0]}: "
                   f"{one / wall:.2f} (medians), {1 / best:.2f} (best runs)")
+
+
+def main():
+    a = arguments()
+    exe = os.path.join(a.build, "bench", "tessola_scaling")
+    if not os.access(exe, os.X_OK):
+        sys.exit(f"{exe} not found: build it first (cmake --build {a.build} --target tessola_scaling)")
+    sizes = [int(k) for k in a.sizes.split(",")]
+    thread_counts = [int(t) for t in a.threads.split(",")]
+    cases = [(k, t) for k in sizes for t in thread_counts]
+
+    policy = os.environ.get("OMP_WAIT_POLICY", "unset (OpenMP's default)")
+    print(f"start: {load()}; OMP_WAIT_POLICY {policy}", flush=True)
+    results, pairs, programs, threaded = measure(a, exe, sizes, thread_counts, cases)
+    print(f"end:   {load()}\n")
+    med = medians(results)
+    print_table(a, cases, med)
+    print_ratios(sizes, thread_counts, results, pairs, med)
+    print_programs(a, thread_counts, programs, threaded)
 
 
 if __name__ == "__main__":
