@@ -273,6 +273,21 @@ def _mark_outside(ax, x, values, limits):
     return bool(above or below)
 
 
+def _label_levels(ax, positions, apart=0.08):
+    """The row of each wave label (0 on the axes, 1 above it): a label closer than `apart` of the
+    x axis to the one before it on row 0 goes one row up, so that near waves (a contact just
+    behind a shock) keep both labels readable."""
+    low, high = ax.get_xlim()
+    span = (high - low) or 1.0
+    levels, last = [], None
+    for position in positions:
+        close = last is not None and (position - last) / span < apart
+        levels.append(1 if close else 0)
+        if not close:
+            last = position
+    return levels
+
+
 def draw_state(axes, panels, rows, line, header, limits=None, fixed=None, labels_on=()):
     """The panels of one state on `axes`: the particles of `rows` as dots, the exact `line` (from
     exact_line), a labelled grey line at every wave, the part of the tube where the infinite-tube
@@ -305,10 +320,10 @@ def draw_state(axes, panels, rows, line, header, limits=None, fixed=None, labels
     if x_limits:
         axes[0].set_xlim(*x_limits)
     for ax in labelled:
-        for position, label in marks:
-            if x_limits and not x_limits[0] <= position <= x_limits[1]:
-                continue
-            ax.annotate(label, (position, 1.0), xycoords=("data", "axes fraction"), xytext=(0, 2),
+        shown = sorted((position, label) for position, label in marks
+                       if not x_limits or x_limits[0] <= position <= x_limits[1])
+        for (position, label), level in zip(shown, _label_levels(ax, [p for p, _ in shown])):
+            ax.annotate(label, (position, 1.0), xycoords=("data", "axes fraction"), xytext=(0, 2 + 10 * level),
                         textcoords="offset points", ha="center", va="bottom", fontsize="small", color="0.35")
     columns = 3 if len(axes) == 3 else 2 if len(axes) in (2, 4) else 1
     for ax in axes[-columns:]:
