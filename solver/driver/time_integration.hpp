@@ -129,31 +129,24 @@ void advance_step(ParticleState<C.dim>& s, int ntotal, bool first, double first_
   // it is literally 0.0 (the zeros it would hold), and its array is never touched.
   constexpr bool averaging = C.velocity_averaging;
   const auto& r = integ.rates;
-  if (first) {
-    parallel_for(threads, 1, ntotal, [&](int i) {
-      s.u(i) = s.u(i) + first_half * r.du(i);
-      if (s.u(i) < 0) s.u(i) = 0;
-      if constexpr (continuity) s.rho(i) = s.rho(i) + first_half * r.drho(i);
-      for (int d = 1; d <= D; ++d) {
-        const double av = averaging ? r.av(d, i) : 0.0;
-        s.vx(d, i) = (s.vx(d, i) + first_half * r.dvx(d, i)) + av;
-        s.x(d, i) = s.x(d, i) + step_dt * s.vx(d, i);
-      }
-      if (!state_finite(s, i)) bad.note(i);
-    });
-  } else {
-    parallel_for(threads, 1, ntotal, [&](int i) {
-      s.u(i) = integ.u_min(i) + full * r.du(i);
-      if (s.u(i) < 0) s.u(i) = 0;
-      if constexpr (continuity) s.rho(i) = integ.rho_min(i) + full * r.drho(i);
-      for (int d = 1; d <= D; ++d) {
-        const double av = averaging ? r.av(d, i) : 0.0;
-        s.vx(d, i) = (integ.v_min(d, i) + full * r.dvx(d, i)) + av;
-        s.x(d, i) = s.x(d, i) + step_dt * s.vx(d, i);
-      }
-      if (!state_finite(s, i)) bad.note(i);
-    });
-  }
+  // Where the lagging values start from, and over how long they advance. Each particle reads its
+  // own start value before it writes the new one, so the first step may start from the current
+  // values in place.
+  const Arr<double>& u0 = first ? s.u : integ.u_min;
+  const Arr<double>& rho0 = first ? s.rho : integ.rho_min;
+  const Arr2<double, D>& v0 = first ? s.vx : integ.v_min;
+  const double span = first ? first_half : full;
+  parallel_for(threads, 1, ntotal, [&](int i) {
+    s.u(i) = u0(i) + span * r.du(i);
+    if (s.u(i) < 0) s.u(i) = 0;
+    if constexpr (continuity) s.rho(i) = rho0(i) + span * r.drho(i);
+    for (int d = 1; d <= D; ++d) {
+      const double av = averaging ? r.av(d, i) : 0.0;
+      s.vx(d, i) = (v0(d, i) + span * r.dvx(d, i)) + av;
+      s.x(d, i) = s.x(d, i) + step_dt * s.vx(d, i);
+    }
+    if (!state_finite(s, i)) bad.note(i);
+  });
 }
 
 template <Config C>
