@@ -4,18 +4,23 @@
 // which each cell chains its particles in descending order: for i = 1..n−1 in ascending order,
 // the cells of the box around i's cell, the third direction outermost and the first innermost,
 // and within a cell the partners j > i in descending order, every pair whose distance is below
-// support_scale · hsml(1). The whole search uses the single smoothing length hsml(1): for the
-// grid, the cut-off and the kernel (GridPairRule).
+// its cut-off. Which cut-off and which kernel a pair has is the pair rule's (pair_h): with
+// first_particle the single smoothing length hsml(1) serves every pair, for the cut-off
+// support_scale · hsml(1) and the kernel (GridPairRule); with pair_mean each pair has its own
+// mean smoothing length (hsml(i) + hsml(j)) · 0.5, with the arithmetic of the direct search, so
+// that the pairs and their kernel values are the direct search's, in the walk's order
+// (PairMeanRule). The background grid is set up with hsml(1) under either rule.
 //
 // How the list is found. The background grid is coarse (cells of 20/ngridx, about 0.5 for the
 // delivered tube), so walking its box tests nearly every pair when the particles are dense.
 // Instead, the candidates come from a finer cell list of our own whose cells are at least as
-// wide as the cut-off (count, prefix sum, permutation; storage in SearchGrid, no allocation per
-// call): a partner within the cut-off lies in the particle's own fine cell or in one of its
-// neighbours. The distance and the accept test are those of the walk, bit for bit. Each
-// particle's accepted partners are then put into the walk's order by the key it implies:
-// background cell of the partner (third, second, first direction), then descending partner. No
-// chain is built: the key of a particle is all the search needs of its background cell.
+// wide as the largest cut-off of any pair, the rule's reach (count, prefix sum, permutation;
+// storage in SearchGrid, no allocation per call): a partner within its cut-off lies in the
+// particle's own fine cell or in one of its neighbours. The distance and the accept test are
+// those of the walk (with pair_mean, of the direct search), bit for bit. Each particle's accepted partners are then put into the walk's
+// order by the key it implies: background cell of the partner (third, second, first direction),
+// then descending partner. No chain is built: the key of a particle is all the search needs of
+// its background cell.
 //
 // Threads. Each thread finds the partners of an equal share of the first particles, in order.
 // The first share's pairs begin the list, so they go straight to their place; every other share
@@ -122,10 +127,11 @@ SearchGrid<C.dim> make_search_grid() {
   return SearchGrid<C.dim>(C.particle_capacity(), threads_of(C.threads), C.pair_capacity());
 }
 
-// How the grid search measures its pairs: every pair with the smoothing length of particle 1,
-// hsml(1), for its cut-off support_scale · hsml(1) and for its kernel. The search tests a
-// candidate pair with accepts() and evaluates the kernel of an accepted pair with kernel(), in
-// no other place; its fine cells are `reach` wide at least.
+// How the grid search measures its pairs with pair_h = first_particle: every pair with the
+// smoothing length of particle 1, hsml(1), for its cut-off support_scale · hsml(1) and for its
+// kernel. The search tests a candidate pair with a rule's accepts() and evaluates the kernel of
+// an accepted pair with its kernel(), in no other place; its fine cells are the rule's `reach`
+// wide at least, and its background grid is set up with the rule's h.
 template <Config C>
 struct GridPairRule {
   explicit GridPairRule(double h1)
@@ -156,6 +162,45 @@ struct GridPairRule {
   void kernel(double r, const Vec<C.dim>& dx, int i, int j, double& w, Vec<C.dim>& dwdx) const {
     (void)i, (void)j;
     kernel_with_factor<C>(r, dx, h, factor, w, dwdx);
+  }
+};
+
+// How the grid search measures its pairs with pair_h = pair_mean: each pair (i, j) with its own
+// mean smoothing length (hsml(i) + hsml(j)) · 0.5, for its cut-off support_scale times it and for
+// its kernel, in the arithmetic of the direct search (direct_find.hpp), so that the pairs it
+// accepts and their kernel values are the direct search's, bit for bit. reach is the cut-off of
+// the largest smoothing length of particles 1..n: the mean of two smoothing lengths rounds to no
+// more than the larger of them and the product with support_scale keeps that order, so no
+// pair's cut-off exceeds it. A smoothing length that is not a number is passed over there; the
+// pairs of its particle are refused, as in the direct search. h is hsml(1), for the background
+// grid.
+template <Config C>
+struct PairMeanRule {
+  PairMeanRule(int n, const Arr<double>& hsml) : h(hsml(1)), hs(hsml.data()) {
+    double largest = 0.0;
+    for (int i = 0; i < n; ++i) largest = std::max(largest, hs[i]);
+    reach = scale * largest;
+  }
+
+  double h;                                                // the background grid's smoothing length
+  const double* hs;                                        // hsml(1..n)
+  static constexpr double scale = C.support_scale();       // the support in smoothing lengths
+  double reach = 0.0;                                      // the largest cut-off of any pair
+
+  // Whether particles i and j, at the squared distance rr, form a pair: their distance is below
+  // support_scale · (hsml(i) + hsml(j)) · 0.5 (strictly). A squared distance at or above 1e-12
+  // beyond the square of that cut-off has its root at or above it (see GridPairRule), so the root
+  // is only taken below; a cut-off whose square is not a normal number always takes it.
+  bool accepts(double rr, int i, int j) const {
+    const double cut = scale * ((hs[i - 1] + hs[j - 1]) * 0.5);
+    if (cut > 1e-150 && cut < 1e150 && rr >= cut * cut * (1.0 + 1e-12)) return false;
+    return std::sqrt(rr) < cut;
+  }
+  // The kernel value and gradient of the pair (i, j) at the distance r, dx = x(i) - x(j), at the
+  // pair's mean smoothing length.
+  void kernel(double r, const Vec<C.dim>& dx, int i, int j, double& w, Vec<C.dim>& dwdx) const {
+    const double mhsml = (hs[i - 1] + hs[j - 1]) * 0.5;
+    kernel_with_factor<C>(r, dx, mhsml, kernel_factor<C>(mhsml), w, dwdx);
   }
 };
 
@@ -365,8 +410,8 @@ PartnerSearch<D> partner_search(const Arr2<double, D>& x, const SearchGrid<D>& g
 
 // The partners j > i of particle i that the rule accepts, as sort keys in the walk's order, in
 // found[0 .. returned count).
-template <Config C>
-int partners_of(int i, const PartnerSearch<C.dim>& ps, const GridPairRule<C>& rule, std::uint64_t* found) {
+template <Config C, class Rule>
+int partners_of(int i, const PartnerSearch<C.dim>& ps, const Rule& rule, std::uint64_t* found) {
   constexpr int D = C.dim;
   const double* xi = ps.xs + static_cast<long>(i - 1) * D;
   const int* nf = ps.nf;
@@ -418,8 +463,8 @@ inline constexpr const char* grid_overflow = " >>> Error <<< : too many interact
 // up to `room` of them, each with its first particle in first_of[0 ..) when that is given;
 // partner_count[i - 1] is the number that particle i has there. Returns the number appended, and
 // sets `full` when a partner found no room.
-template <Config C>
-long long find_partners(int first, int last, const PartnerSearch<C.dim>& ps, const GridPairRule<C>& rule,
+template <Config C, class Rule>
+long long find_partners(int first, int last, const PartnerSearch<C.dim>& ps, const Rule& rule,
                         std::uint64_t* keys, int* out, int* first_of, long long room, int* partner_count, bool& full) {
   long long k = 0;
   full = false;
@@ -458,8 +503,8 @@ void place_pairs(PairList<D>& pairs, long long begin, long long end, int first, 
 // kernel values, on the threads of the search storage. countiac holds each particle's partners
 // above it until the list is divided. A list that cannot hold every pair keeps the walk's first
 // pair_capacity() pairs, and the program stops.
-template <Config C>
-void find_pairs(int n, const GridPairRule<C>& rule, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
+template <Config C, class Rule>
+void find_pairs(int n, const Rule& rule, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
                 SearchGrid<C.dim>& g) {
   constexpr int D = C.dim;
   const long long capacity = C.pair_capacity();
@@ -510,9 +555,31 @@ void find_pairs(int n, const GridPairRule<C>& rule, const Arr2<double, C.dim>& x
 
 }  // namespace search_detail
 
+namespace search_detail {
+
+// The pairs of particles 1..n by the pair rule `rule` (see the top of this file), divided among
+// the threads, with countiac(i) the pairs of particle i.
+template <Config C, class Rule>
+void find_rule_pairs(int n, const Rule& rule, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
+                     SearchGrid<C.dim>& g) {
+  double lo[C.dim], hi[C.dim];
+  sort_into_grid<C>(n, rule.h, x, g, lo, hi);
+
+  pairs.niac = 0;
+  // A reach that is not positive (or not a number) accepts no pair.
+  if (n >= 2 && rule.reach > 0.0) {
+    build_fine_cells<C>(n, rule.reach, x, g, lo, hi);
+    find_pairs<C>(n, rule, x, pairs, g);
+  }
+  divide_pairs(n, pairs, true);
+}
+
+}  // namespace search_detail
+
 // Builds the pair list of particles 1..n with the background grid (see the top of this file):
-// the search behind link_list and tree_search. Only hsml(1) is read. The grid storage g is the
-// caller's. The list holds pair_capacity() pairs; one more accepted pair stops the program.
+// the search behind link_list and tree_search. With pair_h = first_particle only hsml(1) is read;
+// with pair_mean hsml(1..n). The grid storage g is the caller's. The list holds pair_capacity()
+// pairs; one more accepted pair stops the program.
 template <Config C>
 void find_grid_pairs(int n, const Arr<double>& hsml, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
                      SearchGrid<C.dim>& g) {
@@ -523,17 +590,12 @@ void find_grid_pairs(int n, const Arr<double>& hsml, const Arr2<double, C.dim>& 
     pairs.countiac.require(n);
     g.order_key.require(n);
   }
-  const GridPairRule<C> rule(grid_smoothing_length(hsml));
-  double lo[C.dim], hi[C.dim];
-  sort_into_grid<C>(n, rule.h, x, g, lo, hi);
-
-  pairs.niac = 0;
-  // A cut-off that is not positive (or not a number) accepts no pair.
-  if (n >= 2 && rule.reach > 0.0) {
-    build_fine_cells<C>(n, rule.reach, x, g, lo, hi);
-    find_pairs<C>(n, rule, x, pairs, g);
+  if constexpr (C.pair_h == PairH::pair_mean) {
+    if (n > 0) hsml.require(n);
+    find_rule_pairs<C>(n, PairMeanRule<C>(n, hsml), x, pairs, g);
+  } else {
+    find_rule_pairs<C>(n, GridPairRule<C>(grid_smoothing_length(hsml)), x, pairs, g);
   }
-  divide_pairs(n, pairs, true);
 }
 
 // The linked-list search (pair_search = link_list): the pair list of find_grid_pairs, then the
