@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <random>
 #include <utility>
@@ -218,6 +219,35 @@ TEST(PairMean, PairsBeyondTheFirstParticlesReachAreFound) {
   direct_find<mean>(1, 3, s.hsml, s.x, direct);
   ASSERT_EQ(got.niac, 1);
   EXPECT_TRUE(same_pair_lists(got, direct, 3));
+}
+
+// Smoothing lengths that are zero, negative, infinite, not a number, or whose cut-off squares
+// out of the normal range, among ordinary ones and coincident particles: the direct search's
+// pairs and values.
+TEST(PairMean, ExtremeSmoothingLengthsGiveTheDirectPairs) {
+  constexpr Config mean = with_pair_mean<tube_2d>;
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const double firsts[] = {0.0, -0.01, 1e-160, 1e151, inf, nan, 0.01};
+  const double others[] = {0.01, 0.0, -0.005, 1e-160, 0.03, nan, 1e151, inf, 0.02};
+  for (double h1 : firsts) {
+    SCOPED_TRACE(::testing::Message() << "hsml(1) " << h1);
+    auto s = make_state<mean>();
+    const int n = 40;
+    std::mt19937_64 rng(9);
+    std::uniform_real_distribution<double> u(-0.05, 0.05);
+    for (int i = 1; i <= n; ++i) {
+      s.x(1, i) = i % 7 == 0 ? s.x(1, i - 1) : u(rng);
+      s.x(2, i) = i % 7 == 0 ? s.x(2, i - 1) : u(rng);
+      s.hsml(i) = i == 1 ? h1 : others[i % 9];
+    }
+    auto got = make_pair_list<mean>();
+    auto direct = make_pair_list<mean>();
+    SearchGrid<2> g(mean.particle_capacity());
+    link_list<mean>(1, n, s.hsml, s.x, got, g);
+    direct_find<mean>(1, n, s.hsml, s.x, direct);
+    EXPECT_GT(direct.niac, 0);
+    EXPECT_TRUE(same_valued_pairs(got, direct, n));
+  }
 }
 
 }  // namespace
