@@ -32,6 +32,11 @@ enum class KernelType { cubic_spline = 1, gaussian = 2, quintic_spline = 3 };
 // under either of its two names (link_list.hpp, tree_search.hpp).
 enum class PairSearch { direct_find = 1, link_list = 2, tree_search = 3 };
 
+// The smoothing length of a pair in the grid searches (link_list.hpp): first_particle, hsml(1) for
+// every pair; pair_mean, the pair's own mean (hsml(i) + hsml(j)) · 0.5, as the direct search
+// takes it, for its cut-off and its kernel.
+enum class PairH { first_particle = 1, pair_mean = 2 };
+
 // The discretisation of the pressure and viscous terms (internal_force.hpp):
 // density_product (p(i) + p(j)) / (rho(i) rho(j)), density_squared p(i)/rho(i)^2 + p(j)/rho(j)^2.
 enum class ForceForm { density_product = 1, density_squared = 2 };
@@ -95,6 +100,9 @@ struct Config {
   bool load_initial_state = false;
   //! pair search: direct_find (1), link_list (2) or tree_search (3, the same algorithm as 2)
   PairSearch pair_search = PairSearch::tree_search;
+  //! smoothing length of a pair in the grid searches: first_particle (1), hsml(1) for every pair,
+  //! or pair_mean (2), the pair's mean (hsml(i) + hsml(j)) / 2 as with direct_find
+  PairH pair_h = PairH::first_particle;
   //! smoothing kernel: cubic_spline (1), gaussian (2) or quintic_spline (3)
   KernelType kernel_type = KernelType::gaussian;
   //! density by summation (sum_density) instead of the continuity equation (con_density)
@@ -242,6 +250,8 @@ constexpr void check_config() {
   static_assert(C.pair_search == PairSearch::direct_find || C.pair_search == PairSearch::link_list ||
                     C.pair_search == PairSearch::tree_search,
                 "pair_search must be direct_find, link_list or tree_search (1, 2 or 3)");
+  static_assert(C.pair_h == PairH::first_particle || C.pair_h == PairH::pair_mean,
+                "pair_h must be first_particle or pair_mean (1 or 2)");
   static_assert(C.force_form == ForceForm::density_product || C.force_form == ForceForm::density_squared,
                 "force_form must be density_product or density_squared (1 or 2)");
   static_assert(C.h_update == HUpdate::none || C.h_update == HUpdate::volume || C.h_update == HUpdate::divergence ||
@@ -279,6 +289,7 @@ constexpr Config make_build_config() {
   using enum TubeSetup;
   using enum KernelType;
   using enum PairSearch;
+  using enum PairH;
   using enum ForceForm;
   using enum HUpdate;
   using enum GhostBand;
