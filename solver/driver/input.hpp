@@ -11,6 +11,7 @@
 #include "solver/driver/particle_files.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/driver/tube.hpp"
+#include "solver/physics/hsml.hpp"
 #include "solver/support/capacity.hpp"
 #include "solver/support/console.hpp"
 #include "solver/support/fatal.hpp"
@@ -148,11 +149,26 @@ void write_initial_particles(const ParticleState<C.dim>& s, int ntotal) {
   console::line(setup_rule);
 }
 
+// What the set-up gives the particles besides the tube's state: the smoothing lengths of the
+// density rule, and with the viscosity switch every particle's coefficient at its largest value,
+// as at a shock (the diaphragm's jump is one).
+template <Config C>
+void scheme_setup(int ntotal, ParticleState<C.dim>& s) {
+  density_rule_setup<C>(ntotal, s);
+  if constexpr (C.viscosity_switch) {
+    for (int i = 1; i <= ntotal; ++i) s.alpha(i) = C.viscosity_alpha;
+  }
+}
+
 // Fills the particle state before the first time step.
 template <Config C>
 void input(ParticleState<C.dim>& s, int& ntotal) {
   if constexpr (C.load_initial_state) {
     load_particles<C>(s, ntotal);
+    // The loaded smoothing lengths are kept; the viscosity coefficients start at their largest.
+    if constexpr (C.viscosity_switch) {
+      for (int i = 1; i <= ntotal; ++i) s.alpha(i) = C.viscosity_alpha;
+    }
     return;
   }
   if constexpr (C.tube_setup == TubeSetup::one_d) {
@@ -160,6 +176,7 @@ void input(ParticleState<C.dim>& s, int& ntotal) {
   } else {
     shock_tube_2d<C>(s, ntotal);
   }
+  scheme_setup<C>(ntotal, s);
   write_initial_particles<C>(s, ntotal);
 }
 
@@ -167,6 +184,7 @@ void input(ParticleState<C.dim>& s, int& ntotal) {
 template <Config C>
 void input_case(const CaseTube& tube, ParticleState<C.dim>& s, int& ntotal) {
   generate_case_tube<C>(tube, s, ntotal);
+  scheme_setup<C>(ntotal, s);
   write_initial_particles<C>(s, ntotal);
 }
 

@@ -40,12 +40,14 @@ struct Integrator {
       : rates(maxn),
         u_min("u_min", maxn),
         rho_min("rho_min", maxn),
+        alpha_min("alpha_min", maxn),
         v_min("v_min", maxn),
         viscous_signal("viscous_signal", maxn),
         step(maxn, max_interaction, threads) {}
   Rates<Dim> rates;
   Arr<double> u_min;        // not a minimum: u at the start of the step, before the half step
   Arr<double> rho_min;      // not a minimum: rho at the start of the step, before the half step
+  Arr<double> alpha_min;    // not a minimum: the viscosity coefficient at the start of the step
   Arr2<double, Dim> v_min;  // not a minimum: the velocity at the start of the step, before the half step
   Arr<double> viscous_signal;  // the viscous signal speed of each real particle (the Courant step)
   StepWork<Dim> step;
@@ -108,6 +110,10 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
           integ.rho_min(i) = s.rho(i);
           s.rho(i) = s.rho(i) + half * r.drho(i);
         }
+        if constexpr (C.viscosity_switch) {
+          integ.alpha_min(i) = s.alpha(i);
+          s.alpha(i) = bounded_alpha<C>(s.alpha(i) + half * r.dalpha(i));
+        }
         for (int d = 1; d <= D; ++d) {
           integ.v_min(d, i) = s.vx(d, i);
           s.vx(d, i) = s.vx(d, i) + half * r.dvx(d, i);
@@ -121,7 +127,7 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
     // on the end time.
     double step_dt = dt;
     if (clock.cfl) {
-      viscous_signal_speeds<C>(ntotal, s, integ.step.pairs, integ.viscous_signal);
+      viscous_signal_speeds<C>(ntotal, s, integ.step.c, integ.step.pairs, integ.viscous_signal);
       step_dt = courant_time_step<C>(s, ntotal, clock.gamma, clock.cfl_number, &integ.viscous_signal);
       if (!(step_dt > 0.0)) step_dt = dt_before;
     }
@@ -137,6 +143,7 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
         s.u(i) = s.u(i) + first_half * r.du(i);
         if (s.u(i) < 0) s.u(i) = 0;
         if constexpr (continuity) s.rho(i) = s.rho(i) + first_half * r.drho(i);
+        if constexpr (C.viscosity_switch) s.alpha(i) = bounded_alpha<C>(s.alpha(i) + first_half * r.dalpha(i));
         for (int d = 1; d <= D; ++d) {
           const double av = averaging ? r.av(d, i) : 0.0;
           s.vx(d, i) = (s.vx(d, i) + first_half * r.dvx(d, i)) + av;
@@ -150,6 +157,7 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
         s.u(i) = integ.u_min(i) + full * r.du(i);
         if (s.u(i) < 0) s.u(i) = 0;
         if constexpr (continuity) s.rho(i) = integ.rho_min(i) + full * r.drho(i);
+        if constexpr (C.viscosity_switch) s.alpha(i) = bounded_alpha<C>(integ.alpha_min(i) + full * r.dalpha(i));
         for (int d = 1; d <= D; ++d) {
           const double av = averaging ? r.av(d, i) : 0.0;
           s.vx(d, i) = (integ.v_min(d, i) + full * r.dvx(d, i)) + av;
