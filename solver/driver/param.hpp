@@ -335,19 +335,14 @@ constexpr void assign_item(Member& member, Value value) {
   }
 }
 
-// The record of a scheme, for the tube of `base` (its tube_setup, dim and resolution kept):
-// delivered, the delivered record; adaptive, summation density with the ghosts' densities
-// mirrored, smoothing lengths from the density (eta 1.3 in two dimensions, 1.6 in one) within
-// twice the set-up's, pairs at the mean smoothing length, the ghost band as far as the search
-// reaches, the adiabatic sound speed, the signal-velocity viscosity with its switch, the
-// conductivity and the Courant time step, to the end time 0.2 (where the tubes are compared with
-// the exact solution).
+// The record `base` with the parts of its scheme set: delivered, base as it is; adaptive,
+// summation density with the ghosts' densities mirrored, smoothing lengths from the density (eta
+// 1.3 in two dimensions, 1.6 in one) within twice the set-up's, pairs at the mean smoothing length,
+// the ghost band as far as the search reaches, the adiabatic sound speed, the signal-velocity
+// viscosity with its switch, the conductivity and the Courant time step, to the end time 0.2
+// (where the tubes are compared with the exact solution). Every other member is base's.
 constexpr Config scheme_preset(const Config& base) {
-  Config c{};
-  c.tube_setup = base.tube_setup;
-  c.dim = base.dim;
-  c.resolution = base.resolution;
-  c.scheme = base.scheme;
+  Config c = base;
   if (base.scheme != Scheme::adaptive) return c;
   c.pair_search = PairSearch::direct_find;
   c.density_by_summation = true;
