@@ -31,14 +31,15 @@ inline constexpr int ghost_type = -1;
 // The smoothing length that the band must reach with the search_h band: a real particle lies
 // inside the box, so the image of particle i lies at least i's distance from the wall away from
 // it, and the search pairs the two only while that distance is below its cut-off. The grid
-// searches cut off at support_scale · hsml(1) for every pair; the direct search at
-// support_scale · (hsml(j) + hsml(i)) / 2 for a partner j, never beyond the largest smoothing
-// length of the real particles. Not read with the own_h band.
+// searches with pair_h = first_particle cut off at support_scale · hsml(1) for every pair; the
+// direct search, and the grid searches with pair_mean, at support_scale · (hsml(j) + hsml(i)) / 2
+// for a partner j, never beyond the largest smoothing length of the real particles
+// (search_reach.hpp). Not read with the own_h band.
 template <Config C>
 double ghost_band_reach(int ntotal, const Arr<double>& hsml) {
   if constexpr (C.ghost_band_rule() == GhostBand::own_h) {
     return 0.0;
-  } else if constexpr (C.pair_search == PairSearch::direct_find) {
+  } else if constexpr (pairs_take_mean_h<C>()) {
     double largest = 0.0;
     for (int i = 1; i <= ntotal; ++i) largest = std::max(largest, hsml(i));
     return largest;
@@ -50,18 +51,19 @@ double ghost_band_reach(int ntotal, const Arr<double>& hsml) {
 // The width of the band along the walls within which a real particle of smoothing length h is
 // mirrored: ghost_band (3) smoothing lengths. With own_h the particle's own, 3 h (the delivered
 // band). With search_h the band reaches as far as the pair search (ghost_band_reach): 3 max(h,
-// hsml(1)) with the grid searches, 3 (h + the largest h) / 2 with the direct search. Both are at
-// least 3 h, so search_h keeps every ghost of own_h. Since ghost_band is not below any kernel's
-// support_scale, every image that the search pairs with a real particle then exists; with
-// own_h, where rule 2 has shrunk h below hsml(1) (the compressed gas behind the shock), images
-// within the search's reach are missing and the wall leaks.
+// hsml(1)) with the grid searches of pair_h = first_particle, 3 (h + the largest h) / 2 with the
+// searches that take the pair's mean (the direct search; the grid searches with pair_mean). Both
+// are at least 3 h, so search_h keeps every ghost of own_h. Since ghost_band is not below any
+// kernel's support_scale, every image that the search pairs with a real particle then exists;
+// with own_h, where rule 2 has shrunk h below hsml(1) (the compressed gas behind the shock),
+// images within the search's reach are missing and the wall leaks.
 template <Config C>
 double ghost_band_width(double h, double reach) {
   constexpr double band = static_cast<double>(ghost_band);
   if constexpr (C.ghost_band_rule() == GhostBand::own_h) {
     (void)reach;
     return band * h;
-  } else if constexpr (C.pair_search == PairSearch::direct_find) {
+  } else if constexpr (pairs_take_mean_h<C>()) {
     return band * ((h + reach) * 0.5);
   } else {
     return band * std::max(h, reach);

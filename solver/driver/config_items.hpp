@@ -21,6 +21,9 @@ constexpr std::string_view item_name(KernelType v) {
 constexpr std::string_view item_name(PairSearch v) {
   return v == PairSearch::direct_find ? "direct_find" : v == PairSearch::link_list ? "link_list" : "tree_search";
 }
+constexpr std::string_view item_name(PairH v) {
+  return v == PairH::first_particle ? "first_particle" : "pair_mean";
+}
 constexpr std::string_view item_name(ForceForm v) {
   return v == ForceForm::density_product ? "density_product" : "density_squared";
 }
@@ -61,6 +64,7 @@ constexpr void for_each_item(const Config& c, Visit&& visit) {
   visit("case_particles", c.case_particles);
   visit("load_initial_state", c.load_initial_state);
   visit("pair_search", c.pair_search);
+  visit("pair_h", c.pair_h);
   visit("kernel_type", c.kernel_type);
   visit("density_by_summation", c.density_by_summation);
   visit("density_normalisation", c.density_normalisation);
@@ -87,6 +91,7 @@ constexpr void for_each_item(const Config& c, Visit&& visit) {
   visit("ghost_reverse_vx", c.ghost_reverse_vx);
   visit("ghost_band", c.ghost_band);
   visit("scheme", c.scheme);
+  visit("lattice_mass", c.lattice_mass);
   visit("h_factor", c.h_factor);
   visit("h_limit", c.h_limit);
   visit("ghost_density_mirror", c.ghost_density_mirror);

@@ -32,6 +32,11 @@ enum class KernelType { cubic_spline = 1, gaussian = 2, quintic_spline = 3 };
 // under either of its two names (link_list.hpp, tree_search.hpp).
 enum class PairSearch { direct_find = 1, link_list = 2, tree_search = 3 };
 
+// The smoothing length of a pair in the grid searches (link_list.hpp): first_particle, hsml(1) for
+// every pair; pair_mean, the pair's own mean (hsml(i) + hsml(j)) · 0.5, as the direct search
+// takes it, for its cut-off and its kernel.
+enum class PairH { first_particle = 1, pair_mean = 2 };
+
 // The discretisation of the pressure and viscous terms (internal_force.hpp):
 // density_product (p(i) + p(j)) / (rho(i) rho(j)), density_squared p(i)/rho(i)^2 + p(j)/rho(j)^2.
 enum class ForceForm { density_product = 1, density_squared = 2 };
@@ -107,6 +112,9 @@ struct Config {
   bool load_initial_state = false;
   //! pair search: direct_find (1), link_list (2) or tree_search (3, the same algorithm as 2)
   PairSearch pair_search = PairSearch::tree_search;
+  //! smoothing length of a pair in the grid searches: first_particle (1), hsml(1) for every pair,
+  //! or pair_mean (2), the pair's mean (hsml(i) + hsml(j)) / 2 as with direct_find
+  PairH pair_h = PairH::first_particle;
   //! smoothing kernel: cubic_spline (1), gaussian (2) or quintic_spline (3)
   KernelType kernel_type = KernelType::gaussian;
   //! density by summation (sum_density) instead of the continuity equation (con_density)
@@ -166,6 +174,10 @@ struct Config {
   //! the scheme the build started from: delivered (1) or adaptive (2, scheme_preset). A record
   //! made in code is whatever its members say; this member names its origin for the report.
   Scheme scheme = Scheme::delivered;
+  //! the generated two-dimensional tube's masses from its lattice: each particle's mass is its
+  //! set-up density over the lattice sum of the kernel at its set-up smoothing length, so that the
+  //! summed density of the lattice is the set-up density (the delivered masses give 0.09 % less)
+  bool lattice_mass = false;
   //! eta of h_update = density: h = eta (m / rho)^(1/dim)
   double h_factor = 1.3;
   //! the largest smoothing length of h_update = density, in set-up smoothing lengths (the
@@ -281,6 +293,8 @@ constexpr void check_config() {
   static_assert(C.pair_search == PairSearch::direct_find || C.pair_search == PairSearch::link_list ||
                     C.pair_search == PairSearch::tree_search,
                 "pair_search must be direct_find, link_list or tree_search (1, 2 or 3)");
+  static_assert(C.pair_h == PairH::first_particle || C.pair_h == PairH::pair_mean,
+                "pair_h must be first_particle or pair_mean (1 or 2)");
   static_assert(C.force_form == ForceForm::density_product || C.force_form == ForceForm::density_squared,
                 "force_form must be density_product or density_squared (1 or 2)");
   static_assert(C.h_update == HUpdate::none || C.h_update == HUpdate::volume || C.h_update == HUpdate::divergence ||
@@ -300,6 +314,9 @@ constexpr void check_config() {
                     (!C.virtual_particles && !C.ghost_wall_rows),
                 "ghost_density_mirror and viscosity_switch with ghosts need the ghosts alone at the walls (no "
                 "virtual_particles, no ghost_wall_rows): they find each ghost's particle by the ghosts' order");
+  static_assert(!C.lattice_mass || (C.tube_setup == TubeSetup::two_d && !C.load_initial_state),
+                "lattice_mass sets the masses of the generated two-dimensional tube: it needs tube_setup = two_d "
+                "and load_initial_state = false");
   static_assert(C.viscosity_form == ViscosityForm::mu_term || C.viscosity_form == ViscosityForm::signal_velocity,
                 "viscosity_form must be mu_term or signal_velocity (1 or 2)");
   static_assert(C.viscosity_alpha >= 0, "viscosity_alpha must not be negative");
@@ -344,10 +361,12 @@ constexpr void assign_item(Member& member, Value value) {
 constexpr Config scheme_preset(const Config& base) {
   Config c = base;
   if (base.scheme != Scheme::adaptive) return c;
-  c.pair_search = PairSearch::direct_find;
+  c.pair_search = PairSearch::tree_search;
+  c.pair_h = PairH::pair_mean;
   c.density_by_summation = true;
   c.ghost_particles = base.tube_setup == TubeSetup::two_d;
   c.ghost_density_mirror = c.ghost_particles;
+  c.lattice_mass = base.tube_setup == TubeSetup::two_d && !base.load_initial_state;
   c.ghost_band = GhostBand::search_h;
   c.h_update = HUpdate::density;
   c.h_factor = base.tube_setup == TubeSetup::two_d ? 1.3 : 1.6;
@@ -370,6 +389,7 @@ constexpr void apply_build_items(Config& c) {
   using enum TubeSetup;
   using enum KernelType;
   using enum PairSearch;
+  using enum PairH;
   using enum ForceForm;
   using enum HUpdate;
   using enum GhostBand;

@@ -65,18 +65,106 @@ void record_initial_state(const ParticleState<C.dim>& s, int ntotal, Conservatio
 // The rule above and below the step line of every status_interval-th step.
 inline constexpr const char* step_rule = "______________________________________________";
 
+// The step line of a status step: its number and the time of its positions.
+inline void print_step_line(int n, double time) {
+  console::line(step_rule);
+  print(Line() << "  current number of time step =" << n << "     current time=" << static_cast<float>(time));
+  console::line(step_rule);
+}
+
+// The monitored particle's position, velocity and acceleration after a status step.
 template <Config C>
-void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, double dt, int& current_step,
-                      double& sim_time, Integrator<C.dim>& integ, ConservationLog& log) {
+void print_monitored(const ParticleState<C.dim>& s, const Rates<C.dim>& r) {
+  const int m = C.monitored_particle;
+  console::line("");
+  console::line(heading_line({"x", "velocity", "dvx"}));
+  console::line(value_line({s.x(1, m), s.vx(1, m), r.dvx(1, m)}));
+  console::flush();  // progress shows while the batch runs
+}
+
+// Half a step forward with the previous step's rates, the start-of-step values kept.
+template <Config C>
+void half_step_forward(ParticleState<C.dim>& s, int ntotal, double half, Integrator<C.dim>& integ, int threads) {
+  constexpr int D = C.dim;
+  constexpr bool continuity = !C.density_by_summation;
+  const auto& r = integ.rates;
+  parallel_for(threads, 1, ntotal, [&](int i) {
+    integ.u_min(i) = s.u(i);
+    s.u(i) = s.u(i) + half * r.du(i);
+    if (s.u(i) < 0) s.u(i) = 0;
+    if constexpr (continuity) {
+      integ.rho_min(i) = s.rho(i);
+      s.rho(i) = s.rho(i) + half * r.drho(i);
+    }
+    if constexpr (C.viscosity_switch) {
+      integ.alpha_min(i) = s.alpha(i);
+      s.alpha(i) = bounded_alpha<C>(s.alpha(i) + half * r.dalpha(i));
+    }
+    for (int d = 1; d <= D; ++d) {
+      integ.v_min(d, i) = s.vx(d, i);
+      s.vx(d, i) = s.vx(d, i) + half * r.dvx(d, i);
+    }
+  });
+}
+
+// The length of step n: the fixed one or the Courant step of the rates just evaluated, landing
+// on the end time (landing tells whether it does).
+template <Config C>
+double step_length(ParticleState<C.dim>& s, int ntotal, double dt, double dt_before, double sim_time,
+                   Integrator<C.dim>& integ, bool& landing) {
+  StepClock& clock = integ.clock;
+  double step_dt = dt;
+  if (clock.cfl) {
+    viscous_signal_speeds<C>(ntotal, s, integ.step.c, integ.step.pairs, integ.viscous_signal);
+    step_dt = courant_time_step<C>(s, ntotal, clock.gamma, clock.cfl_number, &integ.viscous_signal);
+    if (!(step_dt > 0.0)) step_dt = dt_before;
+  }
+  landing = false;
+  return landing_step(clock, sim_time, step_dt, landing);
+}
+
+// The lagging values to the end of the step and the positions over it: in the first step of the
+// run half a step (first_half) from the current values, in every later one a full step (full)
+// from the start-of-step values. bad notes the first particle whose state is no longer finite.
+template <Config C>
+void advance_step(ParticleState<C.dim>& s, int ntotal, bool first, double first_half, double full, double step_dt,
+                  Integrator<C.dim>& integ, int threads, NonFinite& bad) {
   constexpr int D = C.dim;
   constexpr bool continuity = !C.density_by_summation;
   // The average-velocity correction moves the particles only when it is switched on; otherwise
   // it is literally 0.0 (the zeros it would hold), and its array is never touched.
   constexpr bool averaging = C.velocity_averaging;
+  const auto& r = integ.rates;
+  // Where the lagging values start from, and over how long they advance. Each particle reads its
+  // own start value before it writes the new one, so the first step may start from the current
+  // values in place.
+  const Arr<double>& u0 = first ? s.u : integ.u_min;
+  const Arr<double>& rho0 = first ? s.rho : integ.rho_min;
+  const Arr<double>& alpha0 = first ? s.alpha : integ.alpha_min;
+  const Arr2<double, D>& v0 = first ? s.vx : integ.v_min;
+  const double span = first ? first_half : full;
+  parallel_for(threads, 1, ntotal, [&](int i) {
+    s.u(i) = u0(i) + span * r.du(i);
+    if (s.u(i) < 0) s.u(i) = 0;
+    if constexpr (continuity) s.rho(i) = rho0(i) + span * r.drho(i);
+    if constexpr (C.viscosity_switch) s.alpha(i) = bounded_alpha<C>(alpha0(i) + span * r.dalpha(i));
+    for (int d = 1; d <= D; ++d) {
+      const double av = averaging ? r.av(d, i) : 0.0;
+      s.vx(d, i) = (v0(d, i) + span * r.dvx(d, i)) + av;
+      s.x(d, i) = s.x(d, i) + step_dt * s.vx(d, i);
+    }
+    if (!state_finite(s, i)) bad.note(i);
+  });
+}
+
+template <Config C>
+void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, double dt, int& current_step,
+                      double& sim_time, Integrator<C.dim>& integ, ConservationLog& log) {
+  constexpr int D = C.dim;
   const int threads = threads_of(C.threads);
   auto& r = integ.rates;
 
-  if constexpr (averaging) {
+  if constexpr (C.velocity_averaging) {
     parallel_for(threads, 1, ntotal, [&](int i) {
       for (int d = 1; d <= D; ++d) r.av(d, i) = 0;
     });
@@ -92,80 +180,18 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
     // step of a Courant run, dt is the estimate of the initial particles.
     const double dt_before = n != 1 && clock.last_dt > 0 ? clock.last_dt : dt;
     const bool status = n % C.status_interval == 0;
-    if (status) {
-      console::line(step_rule);
-      print(Line() << "  current number of time step =" << n
-                   << "     current time=" << static_cast<float>(sim_time + dt_before));
-      console::line(step_rule);
-    }
+    if (status) print_step_line(n, sim_time + dt_before);
 
-    // Half step forward with the previous step's rates.
-    if (n != 1) {
-      const double half = dt_before * 0.5;
-      parallel_for(threads, 1, ntotal, [&](int i) {
-        integ.u_min(i) = s.u(i);
-        s.u(i) = s.u(i) + half * r.du(i);
-        if (s.u(i) < 0) s.u(i) = 0;
-        if constexpr (continuity) {
-          integ.rho_min(i) = s.rho(i);
-          s.rho(i) = s.rho(i) + half * r.drho(i);
-        }
-        if constexpr (C.viscosity_switch) {
-          integ.alpha_min(i) = s.alpha(i);
-          s.alpha(i) = bounded_alpha<C>(s.alpha(i) + half * r.dalpha(i));
-        }
-        for (int d = 1; d <= D; ++d) {
-          integ.v_min(d, i) = s.vx(d, i);
-          s.vx(d, i) = s.vx(d, i) + half * r.dvx(d, i);
-        }
-      });
-    }
+    if (n != 1) half_step_forward<C>(s, ntotal, dt_before * 0.5, integ, threads);
 
     single_step<C>(n, dt_before, ntotal, s, r, integ.step);
 
-    // This step's length: the fixed one or the Courant step of the rates just evaluated, landing
-    // on the end time.
-    double step_dt = dt;
-    if (clock.cfl) {
-      viscous_signal_speeds<C>(ntotal, s, integ.step.c, integ.step.pairs, integ.viscous_signal);
-      step_dt = courant_time_step<C>(s, ntotal, clock.gamma, clock.cfl_number, &integ.viscous_signal);
-      if (!(step_dt > 0.0)) step_dt = dt_before;
-    }
     bool landing = false;
-    step_dt = landing_step(clock, sim_time, step_dt, landing);
+    const double step_dt = step_length<C>(s, ntotal, dt, dt_before, sim_time, integ, landing);
     const double first_half = step_dt * 0.5;
     const double full = n == 1 ? first_half : (dt_before + step_dt) * 0.5;
-
     NonFinite bad;  // the first particle whose state is no longer finite
-    if (n == 1) {
-      // The first step of the run: half a step from the initial values.
-      parallel_for(threads, 1, ntotal, [&](int i) {
-        s.u(i) = s.u(i) + first_half * r.du(i);
-        if (s.u(i) < 0) s.u(i) = 0;
-        if constexpr (continuity) s.rho(i) = s.rho(i) + first_half * r.drho(i);
-        if constexpr (C.viscosity_switch) s.alpha(i) = bounded_alpha<C>(s.alpha(i) + first_half * r.dalpha(i));
-        for (int d = 1; d <= D; ++d) {
-          const double av = averaging ? r.av(d, i) : 0.0;
-          s.vx(d, i) = (s.vx(d, i) + first_half * r.dvx(d, i)) + av;
-          s.x(d, i) = s.x(d, i) + step_dt * s.vx(d, i);
-        }
-        if (!state_finite(s, i)) bad.note(i);
-      });
-    } else {
-      // A full step from the saved values.
-      parallel_for(threads, 1, ntotal, [&](int i) {
-        s.u(i) = integ.u_min(i) + full * r.du(i);
-        if (s.u(i) < 0) s.u(i) = 0;
-        if constexpr (continuity) s.rho(i) = integ.rho_min(i) + full * r.drho(i);
-        if constexpr (C.viscosity_switch) s.alpha(i) = bounded_alpha<C>(integ.alpha_min(i) + full * r.dalpha(i));
-        for (int d = 1; d <= D; ++d) {
-          const double av = averaging ? r.av(d, i) : 0.0;
-          s.vx(d, i) = (integ.v_min(d, i) + full * r.dvx(d, i)) + av;
-          s.x(d, i) = s.x(d, i) + step_dt * s.vx(d, i);
-        }
-        if (!state_finite(s, i)) bad.note(i);
-      });
-    }
+    advance_step<C>(s, ntotal, n == 1, first_half, full, step_dt, integ, threads, bad);
     stop_if_not_finite(bad, s, n);
 
     sim_time = landing ? clock.end_time : sim_time + step_dt;
@@ -174,14 +200,9 @@ void time_integration(ParticleState<C.dim>& s, int ntotal, int steps_requested, 
 
     if (n % C.save_interval == 0) output<C>(s, ntotal, sim_time);
     snapshot_if_due<C>(s, ntotal, n, sim_time);
-    if (status) log_conservation<C>(log, s, ntotal, n, sim_time);
-
     if (status) {
-      const int m = C.monitored_particle;
-      console::line("");
-      console::line(heading_line({"x", "velocity", "dvx"}));
-      console::line(value_line({s.x(1, m), s.vx(1, m), r.dvx(1, m)}));
-      console::flush();  // progress shows while the batch runs
+      log_conservation<C>(log, s, ntotal, n, sim_time);
+      print_monitored<C>(s, r);
     }
   }
 }

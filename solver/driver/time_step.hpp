@@ -93,9 +93,9 @@ void check_time_step(const ParticleState<C.dim>& s, int ntotal, double dt) {
 // viscosity: a signal crosses at most the fraction C of a smoothing length in one step, and the
 // viscosity's diffusion stays stable where a shock compresses the particles.
 //
-// h_i is the smoothing length of particle i's kernel: its own with the direct search, which
-// takes the pair means; that of particle 1 with the grid searches, whose kernels all have it
-// (search_reach.hpp). A particle's own smoothing length may shrink far below its kernel's where the
+// h_i is the smoothing length of particle i's kernel: its own with the searches that take the
+// pair means (the direct search; the grid searches with pair_h = pair_mean); that of particle 1
+// with the grid searches of pair_h = first_particle, whose kernels all have it (search_reach.hpp). A particle's own smoothing length may shrink far below its kernel's where the
 // smoothing-length rule meets a strong shock (to a sixtieth in Toro's test 5), and would stall the
 // run without making its kernel any narrower.
 
@@ -148,7 +148,7 @@ void viscous_signal_speeds(int ntotal, const ParticleState<C.dim>& s, [[maybe_un
 // The smoothing length of particle i's kernel (see above).
 template <Config C>
 double kernel_smoothing_length(const Arr<double>& hsml, int i) {
-  if constexpr (C.pair_search == PairSearch::direct_find) {
+  if constexpr (pairs_take_mean_h<C>()) {
     return hsml(i);
   } else {
     return grid_smoothing_length(hsml);

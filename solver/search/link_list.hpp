@@ -4,18 +4,25 @@
 // which each cell chains its particles in descending order: for i = 1..n−1 in ascending order,
 // the cells of the box around i's cell, the third direction outermost and the first innermost,
 // and within a cell the partners j > i in descending order, every pair whose distance is below
-// support_scale · hsml(1). The whole search uses the single smoothing length hsml(1): for the
-// grid, the cut-off and the kernel (GridPairRule).
+// its cut-off. Which cut-off and which kernel a pair has is the pair rule's (pair_h): with
+// first_particle the single smoothing length hsml(1) serves every pair, for the cut-off
+// support_scale · hsml(1) and the kernel (GridPairRule); with pair_mean each pair has its own
+// mean smoothing length (hsml(i) + hsml(j)) · 0.5, with the arithmetic of the direct search, so
+// that the pairs and their kernel values are the direct search's, in the walk's order
+// (PairMeanRule). The background grid is set up with hsml(1) under either rule.
 //
 // How the list is found. The background grid is coarse (cells of 20/ngridx, about 0.5 for the
 // delivered tube), so walking its box tests nearly every pair when the particles are dense.
 // Instead, the candidates come from a finer cell list of our own whose cells are at least as
-// wide as the cut-off (count, prefix sum, permutation; storage in SearchGrid, no allocation per
-// call): a partner within the cut-off lies in the particle's own fine cell or in one of its
-// neighbours. The distance and the accept test are those of the walk, bit for bit. Each
-// particle's accepted partners are then put into the walk's order by the key it implies:
-// background cell of the partner (third, second, first direction), then descending partner. No
-// chain is built: the key of a particle is all the search needs of its background cell.
+// wide as the largest cut-off of any pair, the rule's reach, or a third of it with pair_mean
+// (count, prefix sum, permutation; storage in SearchGrid, no allocation per call): a partner
+// within its cut-off lies in the particle's own fine cell or in one of its neighbours, or with
+// pair_mean in the cells that meet the box of the particle's largest cut-off around it
+// (partner_block). The distance and the accept test are
+// those of the walk (with pair_mean, of the direct search), bit for bit. Each particle's accepted partners are then put into the walk's
+// order by the key it implies: background cell of the partner (third, second, first direction),
+// then descending partner. No chain is built: the key of a particle is all the search needs of
+// its background cell.
 //
 // Threads. Each thread finds the partners of an equal share of the first particles, in order.
 // The first share's pairs begin the list, so they go straight to their place; every other share
@@ -108,6 +115,8 @@ struct SearchGrid {
   Arr<int> fine_cell;              // fine cell of each particle (0-based linear index)
   Arr<int> fine_list;              // particle numbers, by fine cell, ascending within a cell
   Arr2<double, Dim> fine_x;        // their positions, in the same order
+  double fine_lo[3] = {};          // lower corner of the fine cells
+  double fine_inv = 0.0;           // fine cells per unit length
   Arr<std::uint32_t> order_key;    // background cell offset of each particle
 
   // Per thread: the accepted partners of one particle, as sort keys.
@@ -122,10 +131,11 @@ SearchGrid<C.dim> make_search_grid() {
   return SearchGrid<C.dim>(C.particle_capacity(), threads_of(C.threads), C.pair_capacity());
 }
 
-// How the grid search measures its pairs: every pair with the smoothing length of particle 1,
-// hsml(1), for its cut-off support_scale · hsml(1) and for its kernel. The search tests a
-// candidate pair with accepts() and evaluates the kernel of an accepted pair with kernel(), in
-// no other place; its fine cells are `reach` wide at least.
+// How the grid search measures its pairs with pair_h = first_particle: every pair with the
+// smoothing length of particle 1, hsml(1), for its cut-off support_scale · hsml(1) and for its
+// kernel. The search tests a candidate pair with a rule's accepts() and evaluates the kernel of
+// an accepted pair with its kernel(), in no other place; its fine cells are the rule's `reach`
+// wide at least, and its background grid is set up with the rule's h.
 template <Config C>
 struct GridPairRule {
   explicit GridPairRule(double h1)
@@ -145,6 +155,7 @@ struct GridPairRule {
   double reject;  // squared distances at or above it are beyond the cut-off
   double factor;  // the kernel's normalisation at h
   double reach;   // the largest cut-off of any pair: no pair is farther apart
+  static constexpr double cells_per_reach = 1.0;  // fine cells are the reach wide
 
   // Whether particles i and j, at the squared distance rr, form a pair: their distance is below
   // the cut-off (strictly).
@@ -156,6 +167,60 @@ struct GridPairRule {
   void kernel(double r, const Vec<C.dim>& dx, int i, int j, double& w, Vec<C.dim>& dwdx) const {
     (void)i, (void)j;
     kernel_with_factor<C>(r, dx, h, factor, w, dwdx);
+  }
+};
+
+// How the grid search measures its pairs with pair_h = pair_mean: each pair (i, j) with its own
+// mean smoothing length (hsml(i) + hsml(j)) · 0.5, for its cut-off support_scale times it and for
+// its kernel, in the arithmetic of the direct search (direct_find.hpp), so that the pairs it
+// accepts and their kernel values are the direct search's, bit for bit. reach is the cut-off of
+// the largest smoothing length of particles 1..n: the mean of two smoothing lengths rounds to no
+// more than the larger of them and the product with support_scale keeps that order, so no
+// pair's cut-off exceeds it. A smoothing length that is not a number is passed over there; the
+// pairs of its particle are refused, as in the direct search. h is hsml(1), for the background
+// grid.
+template <Config C>
+struct PairMeanRule {
+  PairMeanRule(int n, const Arr<double>& hsml) : h(hsml(1)), hs(hsml.data()) {
+    for (int i = 0; i < n; ++i) largest = std::max(largest, hs[i]);
+    reach = scale * largest;
+  }
+
+  double h;                                            // the background grid's smoothing length
+  const double* hs;                                    // hsml(1..n)
+  static constexpr double scale = C.support_scale();   // the support in smoothing lengths
+  double largest = 0.0;                                // the largest smoothing length
+  double reach = 0.0;                                  // the largest cut-off of any pair
+  // Fine cells a third of the reach wide: a particle scans the cells that meet the box of its
+  // own limit (partner_block), which holds fewer candidates than the three cells of the whole
+  // reach in every direction, the fewer the smaller its smoothing length (measured on the 2-D
+  // tube with smoothing lengths of 1 to 1.5 spacings: a third is quicker than a half or a whole
+  // reach, and than a quarter).
+  static constexpr double cells_per_reach = 3.0;
+
+  // The largest cut-off of any pair of particle i: the mean with the largest smoothing length,
+  // rounded as the cut-offs are, so that none of them exceeds it.
+  double limit(int i) const { return scale * ((hs[i - 1] + largest) * 0.5); }
+
+  // Whether particles i and j, at the squared distance rr, form a pair: their distance is below
+  // support_scale · (hsml(i) + hsml(j)) · 0.5 (strictly). The square decides where it lies more
+  // than 1e-12 from that of the cut-off, far beyond the rounding of the square and of the root
+  // (see GridPairRule): below, the root is below the cut-off, above, at or above it. Only in the
+  // margin, or for a cut-off whose square is not a normal number, is the root taken. The answer
+  // is a value, not a branch, for the search's partner loop.
+  bool accepts(double rr, int i, int j) const {
+    const double cut = scale * ((hs[i - 1] + hs[j - 1]) * 0.5);
+    const double square = cut * cut;
+    const bool inside = rr < square * (1.0 - 1e-12);
+    const bool outside = rr >= square * (1.0 + 1e-12);
+    if (cut > 1e-150 && cut < 1e150 && (inside || outside)) return inside;
+    return std::sqrt(rr) < cut;
+  }
+  // The kernel value and gradient of the pair (i, j) at the distance r, dx = x(i) - x(j), at the
+  // pair's mean smoothing length.
+  void kernel(double r, const Vec<C.dim>& dx, int i, int j, double& w, Vec<C.dim>& dwdx) const {
+    const double mhsml = (hs[i - 1] + hs[j - 1]) * 0.5;
+    kernel_with_factor<C>(r, dx, mhsml, kernel_factor<C>(mhsml), w, dwdx);
   }
 };
 
@@ -264,7 +329,9 @@ double fine_cell_count(const double* ext, double width, double* per_direction) {
   return total;
 }
 
-// Builds the fine cell list of particles 1..n for the cut-off `cut` (> 0). A cell is at least
+// Builds the fine cell list of particles 1..n for the cut-off `cut` (> 0): the reach of
+// GridPairRule; PairMeanRule passes a third of its reach and finds its blocks from the
+// coordinates (partner_block), for which only the width counts. A cell is at least
 // cut · (1 + 2^-20) wide, so that two particles whose computed distance is below the cut-off
 // have fine cells that differ by at most one in every direction: the rounding of positions and
 // cell coordinates (relative 1e-16, on at most 2^24 cells per direction) is far inside that
@@ -302,6 +369,8 @@ void build_fine_cells(int n, double cut, const Arr2<double, C.dim>& x, SearchGri
     fine_cell_count<D>(ext, width, per_direction);
   }
   const double inv = 1.0 / width;
+  for (int d = 0; d < D; ++d) g.fine_lo[d] = lo[d];
+  g.fine_inv = inv;
 
   int nf[3] = {1, 1, 1};
   for (int d = 0; d < D; ++d) {
@@ -353,35 +422,69 @@ struct PartnerSearch {
   const int* cell_of;         // fine cell of each particle
   const std::uint32_t* key;   // background cell of each particle
   int nf[3];                  // fine cells per direction
+  const double* lo;           // lower corner of the fine cells
+  double inv;                 // fine cells per unit length
 };
 
 template <int D>
 PartnerSearch<D> partner_search(const Arr2<double, D>& x, const SearchGrid<D>& g) {
   PartnerSearch<D> ps{x.data(),           g.fine_x.data(),    g.fine_list.data(), g.fine_start.data(),
-                      g.fine_cell.data(), g.order_key.data(), {1, 1, 1}};
+                      g.fine_cell.data(), g.order_key.data(), {1, 1, 1},      g.fine_lo,
+                      g.fine_inv};
   for (int d = 0; d < D; ++d) ps.nf[d] = g.nfine(d + 1);
   return ps;
 }
 
-// The partners j > i of particle i that the rule accepts, as sort keys in the walk's order, in
-// found[0 .. returned count).
-template <Config C>
-int partners_of(int i, const PartnerSearch<C.dim>& ps, const GridPairRule<C>& rule, std::uint64_t* found) {
-  constexpr int D = C.dim;
-  const double* xi = ps.xs + static_cast<long>(i - 1) * D;
+// The block of fine cells that holds every partner of particle i within the cut-off of a rule
+// whose cells are its reach wide (GridPairRule): i's own cell and its neighbours.
+template <int D, class Rule>
+bool partner_block(int i, const double* xi, const PartnerSearch<D>& ps, const Rule& rule, int* cmin, int* cmax) {
+  (void)xi, (void)rule;
   const int* nf = ps.nf;
-  // Fine cell coordinates of i and the block of cells around it.
   int ci[3] = {0, 0, 0};
   int c = ps.cell_of[i - 1];
   for (int d = 0; d < D; ++d) {
     ci[d] = c % nf[d];
     c /= nf[d];
   }
-  int cmin[3], cmax[3];
   for (int d = 0; d < 3; ++d) {
     cmin[d] = ci[d] > 0 ? ci[d] - 1 : 0;
     cmax[d] = ci[d] < nf[d] - 1 ? ci[d] + 1 : nf[d] - 1;
   }
+  return true;
+}
+
+// The block for PairMeanRule, whose cells are a third of its reach wide (or wider, where
+// build_fine_cells widens them): the cells that meet the box of half-side limit(i) around
+// particle i, found from i's coordinates as build_fine_cells finds a particle's cell, widened by
+// 2^-20 of a cell on each side. A partner within its cut-off lies inside that box, and the
+// rounding of the coordinates in cell units (at most 2^24 cells per direction, at most about
+// three cells per limit) is far inside the widening. False when i can have no partner (a limit
+// that is not a number).
+template <int D, Config C>
+bool partner_block(int i, const double* xi, const PartnerSearch<D>& ps, const PairMeanRule<C>& rule, int* cmin,
+                   int* cmax) {
+  const double m = rule.limit(i);
+  if (!(m >= 0.0)) return false;
+  const int* nf = ps.nf;
+  auto cell = [&](double t, int d) { return t >= 1.0 ? (t < nf[d] ? static_cast<int>(t) : nf[d] - 1) : 0; };
+  for (int d = 0; d < D; ++d) {
+    cmin[d] = cell((xi[d] - ps.lo[d] - m) * ps.inv - 0x1p-20, d);
+    cmax[d] = cell((xi[d] - ps.lo[d] + m) * ps.inv + 0x1p-20, d);
+  }
+  for (int d = D; d < 3; ++d) cmin[d] = cmax[d] = 0;
+  return true;
+}
+
+// The partners j > i of particle i that the rule accepts, as sort keys in the walk's order, in
+// found[0 .. returned count).
+template <Config C, class Rule>
+int partners_of(int i, const PartnerSearch<C.dim>& ps, const Rule& rule, std::uint64_t* found) {
+  constexpr int D = C.dim;
+  const double* xi = ps.xs + static_cast<long>(i - 1) * D;
+  const int* nf = ps.nf;
+  int cmin[3], cmax[3];
+  if (!partner_block(i, xi, ps, rule, cmin, cmax)) return 0;
 
   // Candidates j > i in the block; each cell lists its particles in ascending order. The cells
   // are scanned from the top down, which leaves the keys nearly sorted when the particles are
@@ -402,7 +505,9 @@ int partners_of(int i, const PartnerSearch<C.dim>& ps, const GridPairRule<C>& ru
             dx = xi[d] - xj[d];
             rr = rr + dx * dx;
           }
-          if (rule.accepts(rr, i, j)) found[nfound++] = partner_key(ps.key[j - 1], j);
+          // Written in any case, kept when accepted: no branch on the decision.
+          found[nfound] = partner_key(ps.key[j - 1], j);
+          nfound += rule.accepts(rr, i, j) ? 1 : 0;
         }
       }
     }
@@ -418,8 +523,8 @@ inline constexpr const char* grid_overflow = " >>> Error <<< : too many interact
 // up to `room` of them, each with its first particle in first_of[0 ..) when that is given;
 // partner_count[i - 1] is the number that particle i has there. Returns the number appended, and
 // sets `full` when a partner found no room.
-template <Config C>
-long long find_partners(int first, int last, const PartnerSearch<C.dim>& ps, const GridPairRule<C>& rule,
+template <Config C, class Rule>
+long long find_partners(int first, int last, const PartnerSearch<C.dim>& ps, const Rule& rule,
                         std::uint64_t* keys, int* out, int* first_of, long long room, int* partner_count, bool& full) {
   long long k = 0;
   full = false;
@@ -458,8 +563,8 @@ void place_pairs(PairList<D>& pairs, long long begin, long long end, int first, 
 // kernel values, on the threads of the search storage. countiac holds each particle's partners
 // above it until the list is divided. A list that cannot hold every pair keeps the walk's first
 // pair_capacity() pairs, and the program stops.
-template <Config C>
-void find_pairs(int n, const GridPairRule<C>& rule, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
+template <Config C, class Rule>
+void find_pairs(int n, const Rule& rule, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
                 SearchGrid<C.dim>& g) {
   constexpr int D = C.dim;
   const long long capacity = C.pair_capacity();
@@ -510,9 +615,31 @@ void find_pairs(int n, const GridPairRule<C>& rule, const Arr2<double, C.dim>& x
 
 }  // namespace search_detail
 
+namespace search_detail {
+
+// The pairs of particles 1..n by the pair rule `rule` (see the top of this file), divided among
+// the threads, with countiac(i) the pairs of particle i.
+template <Config C, class Rule>
+void find_rule_pairs(int n, const Rule& rule, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
+                     SearchGrid<C.dim>& g) {
+  double lo[C.dim], hi[C.dim];
+  sort_into_grid<C>(n, rule.h, x, g, lo, hi);
+
+  pairs.niac = 0;
+  // A reach that is not positive (or not a number) accepts no pair.
+  if (n >= 2 && rule.reach > 0.0) {
+    build_fine_cells<C>(n, rule.reach / Rule::cells_per_reach, x, g, lo, hi);
+    find_pairs<C>(n, rule, x, pairs, g);
+  }
+  divide_pairs(n, pairs, true);
+}
+
+}  // namespace search_detail
+
 // Builds the pair list of particles 1..n with the background grid (see the top of this file):
-// the search behind link_list and tree_search. Only hsml(1) is read. The grid storage g is the
-// caller's. The list holds pair_capacity() pairs; one more accepted pair stops the program.
+// the search behind link_list and tree_search. With pair_h = first_particle only hsml(1) is read;
+// with pair_mean hsml(1..n). The grid storage g is the caller's. The list holds pair_capacity()
+// pairs; one more accepted pair stops the program.
 template <Config C>
 void find_grid_pairs(int n, const Arr<double>& hsml, const Arr2<double, C.dim>& x, PairList<C.dim>& pairs,
                      SearchGrid<C.dim>& g) {
@@ -523,17 +650,12 @@ void find_grid_pairs(int n, const Arr<double>& hsml, const Arr2<double, C.dim>& 
     pairs.countiac.require(n);
     g.order_key.require(n);
   }
-  const GridPairRule<C> rule(grid_smoothing_length(hsml));
-  double lo[C.dim], hi[C.dim];
-  sort_into_grid<C>(n, rule.h, x, g, lo, hi);
-
-  pairs.niac = 0;
-  // A cut-off that is not positive (or not a number) accepts no pair.
-  if (n >= 2 && rule.reach > 0.0) {
-    build_fine_cells<C>(n, rule.reach, x, g, lo, hi);
-    find_pairs<C>(n, rule, x, pairs, g);
+  if constexpr (C.pair_h == PairH::pair_mean) {
+    if (n > 0) hsml.require(n);
+    find_rule_pairs<C>(n, PairMeanRule<C>(n, hsml), x, pairs, g);
+  } else {
+    find_rule_pairs<C>(n, GridPairRule<C>(grid_smoothing_length(hsml)), x, pairs, g);
   }
-  divide_pairs(n, pairs, true);
 }
 
 // The linked-list search (pair_search = link_list): the pair list of find_grid_pairs, then the

@@ -170,7 +170,8 @@ TEST(GhostPart, WideBandGivesTopAndBottomOrSixGhosts) {
 // lengths vary about that of particle 1 (rule 2 shrinks them in compressed gas, grows them in
 // expanding gas). For every real particle i and every mirror image of a real particle j that the
 // search would pair with i (closer than support_scale hsml(1) with the grid searches,
-// support_scale (hsml(i) + hsml(j)) / 2 with the direct search), the search_h band has built the
+// support_scale (hsml(i) + hsml(j)) / 2 with the direct search and with the grid searches of
+// pair_h = pair_mean), the search_h band has built the
 // image; the own_h band has not built all of them: those are the pairs through which the wall
 // leaks.
 template <Config C>
@@ -186,7 +187,7 @@ int images_missing(const ParticleState<2>& s, int ntotal, int nvirt) {
                                                 {xr - x1, yt - x2}};
     for (const auto& image : images) {
       for (int i = 1; i <= ntotal; ++i) {
-        const double h = C.pair_search == PairSearch::direct_find ? (s.hsml(i) + s.hsml(j)) * 0.5 : s.hsml(1);
+        const double h = pairs_take_mean_h<C>() ? (s.hsml(i) + s.hsml(j)) * 0.5 : s.hsml(1);
         const double r = std::hypot(s.x(1, i) - image.first, s.x(2, i) - image.second);
         if (r < C.support_scale() * h && !ghosts.count(image)) {
           ++missing;
@@ -233,6 +234,15 @@ TEST(GhostPart, TheSearchBandBuildsEveryImageTheSearchPairs) {
 
   EXPECT_GT(images_missing<own_direct>(s, ntotal, build_ghosts<own_direct>(ntotal, s)), 0);
   EXPECT_EQ(images_missing<direct>(s, ntotal, build_ghosts<direct>(ntotal, s)), 0);
+
+  // The grid searches with each pair's mean reach as far as the direct search: hsml(1) would
+  // leave images out.
+  constexpr Config mean = testing::variant([](Config& c) {
+    c.ghost_band = GhostBand::search_h;
+    c.pair_h = PairH::pair_mean;
+  });
+  EXPECT_GT(images_missing<mean>(s, ntotal, build_ghosts<grid>(ntotal, s)), 0);
+  EXPECT_EQ(images_missing<mean>(s, ntotal, build_ghosts<mean>(ntotal, s)), 0);
 }
 
 // The delivered tube keeps the particle's own band; every other resolution takes the search's.
