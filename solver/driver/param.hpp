@@ -179,7 +179,7 @@ struct Config {
   //! summed density of the lattice is the set-up density (the delivered masses give 0.09 % less)
   bool lattice_mass = false;
   //! eta of h_update = density: h = eta (m / rho)^(1/dim)
-  double h_factor = 1.5;
+  double h_factor = 1.3;
   //! the largest smoothing length of h_update = density, in set-up smoothing lengths (the
   //! tube's; a case's own); 0: none
   double h_limit = 2.0;
@@ -354,7 +354,7 @@ constexpr void assign_item(Member& member, Value value) {
 
 // The record `base` with the parts of its scheme set: delivered, base as it is; adaptive,
 // summation density with the ghosts' densities mirrored, smoothing lengths from the density (eta
-// 1.5 in two dimensions, 1.6 in one) within twice the set-up's, pairs at the mean smoothing length,
+// 1.3 in two dimensions, 1.6 in one) within twice the set-up's, pairs at the mean smoothing length,
 // the ghost band as far as the search reaches, the adiabatic sound speed, the signal-velocity
 // viscosity with its switch, the conductivity and the Courant time step, to the end time 0.2
 // (where the tubes are compared with the exact solution). Every other member is base's.
@@ -369,7 +369,7 @@ constexpr Config scheme_preset(const Config& base) {
   c.lattice_mass = base.tube_setup == TubeSetup::two_d && !base.load_initial_state;
   c.ghost_band = GhostBand::search_h;
   c.h_update = HUpdate::density;
-  c.h_factor = base.tube_setup == TubeSetup::two_d ? 1.5 : 1.6;
+  c.h_factor = base.tube_setup == TubeSetup::two_d ? 1.3 : 1.6;
   c.h_limit = 2.0;
   c.adiabatic_sound_speed = true;
   c.viscosity_form = ViscosityForm::signal_velocity;

@@ -48,7 +48,7 @@ TEST(AdaptiveScheme, OneDimensionalTubeAtTheDeliveredResolution) {
   EXPECT_LT(density_l1<adaptive_1d>(sph_compare::XWindow{-0.5, 0.5}), 0.0027);
 }
 
-// Measured: density L1 0.00285 (3200 particles), energy drift below 1e-7 of the initial.
+// Measured: density L1 0.00237 (3200 particles, 1092 steps), energy drift 3e-8 of the initial.
 TEST(AdaptiveScheme, TwoDimensionalTubeAtTheDeliveredResolution) {
   EXPECT_LT(density_l1<adaptive_2d>(sph_compare::XWindow{}), 0.004);
 }
