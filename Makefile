@@ -76,8 +76,9 @@ clean:
 	rm -rf $(BUILD) out
 
 # The alternatives of the configuration against the exact solution, in one command: a table and
-# a figure in out/study/ (docs/alternatives.md shows them). It builds tessola 23 times and runs
-# each build to t = 0.2, two at a time; it prints its wall and CPU time at the end. Both grow with
+# a figure in out/study/ (docs/alternatives.md shows them). It builds tessola once per alternative
+# (the delivered ones and the adaptive scheme with each of its parts switched off) and runs each
+# build to t = 0.2, two at a time; it prints its wall and CPU time at the end. Both grow with
 # what else the machine runs: docs/alternatives.md gives them for an idle two-core machine.
 .PHONY: study
 study:
@@ -85,8 +86,9 @@ study:
 	@$${PYTHON:-/usr/bin/python3} tools/study_alternatives.py $(STUDY_ARGS)
 
 # The convergence study: the one-dimensional tube at k = 2 ... 32 and the two-dimensional tube at
-# 1x, 2x and 4x the delivered resolution, each against the exact solution at t = 0.2; prints the
-# table of errors and observed orders, writes out/convergence/convergence.md and .png
+# 1x, 2x and 4x the delivered resolution, each in the delivered and in the adaptive scheme
+# (scheme=adaptive), against the exact solution at t = 0.2; prints the table of errors and
+# observed orders of both schemes, writes out/convergence/convergence.md and .png
 # (tools/convergence_study.py). Most of its time is the two-dimensional run at 4x; it prints its
 # wall and CPU time at the end (the README gives them for an idle two-core machine).
 .PHONY: convergence

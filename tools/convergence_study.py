@@ -4,12 +4,16 @@
     make convergence            # or: /usr/bin/python3 tools/convergence_study.py
 
 Runs the one-dimensional tube at the resolutions k = 2, 4, 8, 16, 32 and the two-dimensional tube
-at k = 2, 4, 8 (1x, 2x and 4x the delivered resolution per direction) to t = 0.2, compares every
-run with the exact solution through sph_compare, and prints a table: particles, spacing, time
-step, the L1 errors of density, velocity, pressure and internal energy with the observed order
-of convergence from the resolution before, the position errors of the contact and the shock, and
-the wall time of each run. It writes the table as Markdown and a log-log figure of the L1 errors
-against the particle spacing with the fitted slopes.
+at k = 2, 4, 8 (1x, 2x and 4x the delivered resolution per direction) to t = 0.2, each in the
+delivered scheme and in the adaptive one (scheme=adaptive: smoothing lengths from the density,
+switched viscosity, conductivity, the Courant step to t = 0.2), compares every run with the exact
+solution through sph_compare, and prints a table: particles, spacing, time step, the L1 errors of
+density, velocity, pressure and internal energy with the observed order of convergence from the
+resolution before, first of the delivered scheme and then of the adaptive one, the position
+errors of the contact and the shock, and the wall time of each run. It writes the table as
+Markdown and a log-log figure of the L1 errors against the particle spacing with the fitted
+slopes, the delivered scheme in solid lines and the adaptive one dashed. --schemes delivered
+(or adaptive) runs one of them alone.
 
 Each configuration is its own build of tessola (TESSOLA_PARAM): one build directory outside the
 source tree is reconfigured for each, so only the program's own source recompiles, and the
@@ -49,18 +53,27 @@ END_TIME = 0.2
 WINDOW_1D = (-0.5, 0.5)
 QUANTITIES = [("rho", "density"), ("vx", "velocity"), ("p", "pressure"), ("e", "energy")]
 ONE_D = "tube_setup=one_d dim=1 ghost_particles=false"
+SCHEMES = ("delivered", "adaptive")
 
 
-def series():
-    """(set-up, k, build items) of every run, in the order of the table."""
+def tubes():
+    """(set-up, k, build items of the delivered scheme) of every tube, in the order of the table."""
     runs = [("1-D", k, f"{ONE_D} resolution={k}") for k in (2, 4, 8, 16, 32)]
     runs += [("2-D", k, f"resolution={k} ghost_band=search_h") for k in (2, 4, 8)]
     return runs
 
 
-def cost(setup, k):
-    """Particles times steps: 400 k x 40 k in one dimension, 800 k^2 x 200 k in two."""
-    return 16000 * k * k if setup == "1-D" else 160000 * k ** 3
+def series(schemes=SCHEMES):
+    """(set-up, k, scheme, build items) of every run."""
+    return [(setup, k, scheme, items + (" scheme=adaptive" if scheme == "adaptive" else ""))
+            for setup, k, items in tubes() for scheme in schemes]
+
+
+def cost(setup, k, scheme="delivered"):
+    """Particles times steps: 400 k x 40 k in one dimension, 800 k^2 x 200 k in two; the adaptive
+    scheme's Courant steps and pair terms about ten times that in one dimension, three in two."""
+    base = 16000 * k * k if setup == "1-D" else 160000 * k ** 3
+    return base * (1 if scheme == "delivered" else 10 if setup == "1-D" else 3)
 
 
 def run_command(cmd, **kw):
@@ -135,38 +148,50 @@ def number(x):
     return "-" if x is None or (isinstance(x, float) and math.isnan(x)) else f"{x:.3e}"
 
 
-def table(results):
+def table(rows_by_tube, schemes=SCHEMES):
+    """One row per tube: its set-up, then for each scheme the L1 errors with their orders, the
+    contact and shock errors and the wall time. rows_by_tube: {scheme: result} per tube."""
     head = ["set-up", "k", "particles", "spacing", "dt", "steps"]
-    head += [f"L1 {label} (order)" for _, label in QUANTITIES]
-    head += ["contact error", "shock error", "wall time s"]
+    for scheme in schemes:
+        tag = "" if scheme == "delivered" else f"{scheme} "
+        head += [f"{tag}L1 {label} (order)" for _, label in QUANTITIES]
+        head += [f"{tag}contact error", f"{tag}shock error", f"{tag}wall time s"]
     rows, previous = [], {}
-    for r in results:
-        cfg = r["cfg"]
-        cells = [r["setup"], str(r["k"]), cfg["particles"], f"{float(cfg['spacing']):.5g}",
+    for by_scheme in rows_by_tube:
+        first = by_scheme[schemes[0]]
+        cfg = first["cfg"]
+        cells = [first["setup"], str(first["k"]), cfg["particles"], f"{float(cfg['spacing']):.5g}",
                  f"{float(cfg['dt']):.4g}", cfg["steps"]]
-        order = observed_order(previous[r["setup"]], r) if r["setup"] in previous and r["l1"] else None
-        for key, _ in QUANTITIES:
-            text = number(r["l1"].get(key))
-            p = order(key) if order else None
-            cells.append(text + (f" ({p:.2f})" if p is not None else ""))
-        cells += [number(r["contact_error"]), number(r["shock_error"]), f"{r['wall']:.1f}"]
+        for scheme in schemes:
+            r = by_scheme[scheme]
+            key_before = (r["setup"], scheme)
+            order = observed_order(previous[key_before], r) if key_before in previous and r["l1"] else None
+            for key, _ in QUANTITIES:
+                text = number(r["l1"].get(key))
+                p = order(key) if order else None
+                cells.append(text + (f" ({p:.2f})" if p is not None else ""))
+            cells += [number(r["contact_error"]), number(r["shock_error"]), f"{r['wall']:.1f}"]
+            if r["l1"]:
+                previous[key_before] = r
         rows.append(cells)
-        if r["l1"]:
-            previous[r["setup"]] = r
     return head, rows
 
 
-def slopes(results):
+def slopes(results, schemes=SCHEMES):
     out = {}
-    for setup in ("1-D", "2-D"):
-        rs = [r for r in results if r["setup"] == setup and r["l1"]]
-        out[setup] = {key: fitted_slope([r["h"] for r in rs], [r["l1"][key] for r in rs]) for key, _ in QUANTITIES}
+    for scheme in schemes:
+        for setup in ("1-D", "2-D"):
+            rs = [r for r in results if r["setup"] == setup and r["scheme"] == scheme and r["l1"]]
+            out[(setup, scheme)] = {key: fitted_slope([r["h"] for r in rs], [r["l1"][key] for r in rs])
+                                    for key, _ in QUANTITIES}
     return out
 
 
 def slope_text(fits):
-    return "; ".join(f"{setup} " + ", ".join(f"{label} {fits[setup][key]:.2f}" for key, label in QUANTITIES
-                                               if fits[setup][key] is not None) for setup in fits)
+    return "; ".join(f"{setup} {scheme} " + ", ".join(f"{label} {fits[(setup, scheme)][key]:.2f}"
+                                                      for key, label in QUANTITIES
+                                                      if fits[(setup, scheme)][key] is not None)
+                     for setup, scheme in fits)
 
 
 def markdown(head, rows, fits):
@@ -189,17 +214,22 @@ def plot(results, fits, path):
     import matplotlib.pyplot as plt
 
     fig, axes = plt.subplots(1, 2, figsize=(11, 4.6), constrained_layout=True)
+    schemes = sorted({r["scheme"] for r in results}, key=SCHEMES.index)
     for ax, setup in zip(axes, ("1-D", "2-D")):
-        rs = [r for r in results if r["setup"] == setup and r["l1"]]
-        hs = [r["h"] for r in rs]
-        for (key, label), marker in zip(QUANTITIES, "osD^"):
-            s = fits[setup][key]
-            ax.loglog(hs, [r["l1"][key] for r in rs], marker + "-",
-                      label=f"{label}: slope {s:.2f}" if s is not None else label)
-        if hs:
-            h0, e0 = hs[0], rs[0]["l1"]["rho"]
-            ax.loglog([hs[0], hs[-1]], [e0, e0 * hs[-1] / h0], "k:", lw=1, label="first order")
-        ks = ", ".join(str(r["k"]) for r in rs)
+        ks = ""
+        for scheme, line in zip(schemes, ("-", "--")):
+            rs = [r for r in results if r["setup"] == setup and r["scheme"] == scheme and r["l1"]]
+            hs = [r["h"] for r in rs]
+            tag = "" if scheme == "delivered" else f"{scheme} "
+            for (key, label), marker, colour in zip(QUANTITIES, "osD^", ("C0", "C1", "C2", "C3")):
+                s = fits[(setup, scheme)][key]
+                ax.loglog(hs, [r["l1"][key] for r in rs], marker + line, color=colour,
+                          mfc="none" if scheme != "delivered" else colour,
+                          label=f"{tag}{label}: slope {s:.2f}" if s is not None else f"{tag}{label}")
+            if hs and scheme == schemes[0]:
+                h0, e0 = hs[0], rs[0]["l1"]["rho"]
+                ax.loglog([hs[0], hs[-1]], [e0, e0 * hs[-1] / h0], "k:", lw=1, label="first order")
+            ks = ks or ", ".join(str(r["k"]) for r in rs)
         if setup == "1-D":
             ax.set_title(f"1-D tube, k = {ks}: x in [{WINDOW_1D[0]}, {WINDOW_1D[1]}] at t = 0.2")
             ax.set_xlabel("particle spacing of the right gas (the left gas: a quarter of it)")
@@ -208,7 +238,7 @@ def plot(results, fits, path):
             ax.set_xlabel("particle spacing")
         ax.set_ylabel("L1 error")
         ax.grid(True, which="both", alpha=0.3)
-        ax.legend(fontsize=8)
+        ax.legend(fontsize=7, ncol=2 if len(schemes) > 1 else 1)
     fig.savefig(path, dpi=100)
     plt.close(fig)
 
@@ -221,7 +251,12 @@ def main():
                     help="the build directory, reconfigured for every configuration (default in the system's "
                          "temporary directory, outside the source tree)")
     ap.add_argument("--jobs", type=int, default=2, help="runs at a time (default 2)")
+    ap.add_argument("--schemes", default=",".join(SCHEMES),
+                    help="the schemes to run, separated by commas (default delivered,adaptive)")
     args = ap.parse_args()
+    schemes = tuple(x for x in SCHEMES if x in args.schemes.split(","))
+    if not schemes:
+        ap.error(f"--schemes: none of {', '.join(SCHEMES)}")
 
     out = os.path.abspath(args.output)
     build = os.path.abspath(args.build_dir)
@@ -238,20 +273,21 @@ def main():
     results = {}
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
         started_runs = []
-        for setup, k, items in sorted(series(), key=lambda s: -cost(s[0], s[1])):
-            name = f"{setup[0]}d_k{k}"
+        for setup, k, scheme, items in sorted(series(schemes), key=lambda s: -cost(s[0], s[1], s[2])):
+            name = f"{setup[0]}d_k{k}" + ("" if scheme == "delivered" else f"_{scheme}")
             print(f"== {setup} k = {k}: building with {items}", flush=True)
             bin_dir = os.path.join(out, "bin", name)
             cfg = build_variant(build, items, bin_dir)
             run_dir = os.path.join(out, "runs", name)
             print(f"   running {cfg['particles']} particles, {cfg['steps']} steps of {float(cfg['dt']):.4g}", flush=True)
-            started_runs.append((setup, k, items, name, cfg, run_dir, pool.submit(run_variant, bin_dir, cfg, run_dir)))
-        for setup, k, items, name, cfg, run_dir, done in started_runs:
+            started_runs.append((setup, k, scheme, items, name, cfg, run_dir,
+                                 pool.submit(run_variant, bin_dir, cfg, run_dir)))
+        for setup, k, scheme, items, name, cfg, run_dir, done in started_runs:
             status, wall = done.result()
             data = os.path.join(run_dir, cfg["data_dir"].strip("./"))
             values = compare(sph_compare, data, setup, items, os.path.join(out, f"summary_{name}.txt")) \
                 if status == 0 else None
-            r = {"setup": setup, "k": k, "cfg": cfg, "h": float(cfg["spacing"]), "wall": wall, "status": status,
+            r = {"setup": setup, "k": k, "scheme": scheme, "cfg": cfg, "h": float(cfg["spacing"]), "wall": wall, "status": status,
                  "l1": {}, "time": None, "contact_error": None, "shock_error": None}
             if values:
                 r["time"] = values.get("time")
@@ -260,12 +296,13 @@ def main():
                     if isinstance(values.get(f"sph.{wave}"), float):
                         r["contact_error" if wave == "contact" else "shock_error"] = \
                             abs(values[f"sph.{wave}"] - values[f"exact.{wave}"])
-            results[(setup, k)] = r
-            print(f"   {setup} k = {k}: exit status {status}, {wall:.1f} s", flush=True)
+            results[(setup, k, scheme)] = r
+            print(f"   {setup} k = {k} {scheme}: exit status {status}, {wall:.1f} s", flush=True)
 
-    ordered = [results[(setup, k)] for setup, k, _ in series()]
-    head, rows = table(ordered)
-    fits = slopes(ordered)
+    ordered = [results[(setup, k, scheme)] for setup, k, scheme, _ in series(schemes)]
+    head, rows = table([{scheme: results[(setup, k, scheme)] for scheme in schemes} for setup, k, _ in tubes()],
+                       schemes)
+    fits = slopes(ordered, schemes)
     print()
     print(plain(head, rows))
     print(f"Fitted slopes of log L1 against log spacing: {slope_text(fits)}.")
@@ -279,15 +316,17 @@ def main():
     failed = False
     for r in ordered:
         if r["status"] != 0 or r["time"] is None or abs(r["time"] - END_TIME) > 1e-6:
-            print(f"{r['setup']} k = {r['k']}: the run did not reach t = {END_TIME} (exit status {r['status']}, "
+            print(f"{r['setup']} k = {r['k']} {r['scheme']}: the run did not reach t = {END_TIME} "
+                  f"(exit status {r['status']}, "
                   f"see {os.path.join(out, 'runs')})")
             failed = True
     for setup in ("1-D", "2-D"):
-        rs = [r for r in ordered if r["setup"] == setup and r["l1"]]
-        for a, b in zip(rs, rs[1:]):
-            if not b["l1"]["rho"] < a["l1"]["rho"]:
-                print(f"{setup}: the density error does not fall from k = {a['k']} to k = {b['k']}")
-                failed = True
+        for scheme in schemes:
+            rs = [r for r in ordered if r["setup"] == setup and r["scheme"] == scheme and r["l1"]]
+            for a, b in zip(rs, rs[1:]):
+                if not b["l1"]["rho"] < a["l1"]["rho"]:
+                    print(f"{setup} {scheme}: the density error does not fall from k = {a['k']} to k = {b['k']}")
+                    failed = True
     return 1 if failed else 0
 
 

@@ -68,6 +68,29 @@ ALTERNATIVES = [
     ("velocity_averaging", "velocity_averaging=true", "Dissipation", "average-velocity correction"),
     ("no_artificial_viscosity", "artificial_viscosity=false", "Dissipation", "no artificial viscosity"),
     ("one_d", ONE_D, "One-dimensional tube", "1-D tube, 800 particles"),
+    # The adaptive scheme (scheme=adaptive) and the share of each of its parts: the scheme with
+    # the part switched off or put back to the delivered one, and parts added to the delivered scheme.
+    ("adaptive", "scheme=adaptive", "Adaptive scheme", "adaptive scheme"),
+    ("adaptive_h_divergence", "scheme=adaptive h_update=divergence", "Adaptive scheme",
+     "adaptive, h from the divergence"),
+    ("adaptive_continuity", "scheme=adaptive density_by_summation=false ghost_density_mirror=false",
+     "Adaptive scheme", "adaptive, continuity density"),
+    ("adaptive_no_mirror", "scheme=adaptive ghost_density_mirror=false", "Adaptive scheme",
+     "adaptive, ghosts' own summed density"),
+    ("adaptive_own_band", "scheme=adaptive ghost_band=own_h", "Adaptive scheme", "adaptive, ghost band own_h"),
+    ("adaptive_no_switch", "scheme=adaptive viscosity_switch=false", "Adaptive scheme",
+     "adaptive, viscosity alpha 1 everywhere"),
+    ("adaptive_mu_viscosity", "scheme=adaptive viscosity_switch=false viscosity_form=mu_term", "Adaptive scheme",
+     "adaptive, the delivered viscosity"),
+    ("adaptive_no_conductivity", "scheme=adaptive conductivity=0", "Adaptive scheme", "adaptive, no conductivity"),
+    ("adaptive_isothermal_c", "scheme=adaptive adiabatic_sound_speed=false", "Adaptive scheme",
+     "adaptive, c = sqrt(p / rho)"),
+    ("adaptive_fixed_step", "scheme=adaptive time_step_control=fixed", "Adaptive scheme",
+     "adaptive, the delivered fixed step"),
+    ("delivered_conductivity", "conductivity=0.25", "Adaptive scheme", "delivered with the conductivity"),
+    ("delivered_switch", "viscosity_form=signal_velocity viscosity_switch=true adiabatic_sound_speed=true",
+     "Adaptive scheme", "delivered with the switched viscosity"),
+    ("adaptive_one_d", ONE_D + " scheme=adaptive", "Adaptive scheme", "adaptive 1-D tube, 800 particles"),
 ]
 
 

@@ -211,6 +211,22 @@ int build_ghosts(const Box& box, int ntotal, ParticleState<C.dim>& s) {
   return count;
 }
 
+// Copies field(i) of every real particle i into its ghosts, field(k): the ghosts that build_ghosts
+// made in the same step, found again in the same slot order (the positions and smoothing lengths
+// that placed them have not changed since). For the quantities that a ghost must share with its
+// particle but that are computed after the ghosts were built: the summed density, whose sum over
+// a ghost's neighbours would lack everything beyond the band, and the viscosity coefficient.
+template <Config C>
+void mirror_into_ghosts(const Box& box, int ntotal, ParticleState<C.dim>& s, Arr<double>& field) {
+  static_assert(C.dim == 2 && !C.virtual_particles && !C.ghost_wall_rows,
+                "the ghosts follow the real particles directly only without virtual particles and wall rows");
+  const double reach = ghost_band_reach<C>(ntotal, s.hsml);
+  int k = ntotal;
+  for (int i = 1; i <= ntotal; ++i) {
+    ghosts_of<C>(s, box, i, reach, [&](double, double, double, double) { field(++k) = field(i); });
+  }
+}
+
 // The ghosts in the walls of the delivered tube's box.
 template <Config C>
 int build_ghosts(int ntotal, ParticleState<C.dim>& s) {

@@ -28,14 +28,21 @@ constexpr std::string_view item_name(ForceForm v) {
   return v == ForceForm::density_product ? "density_product" : "density_squared";
 }
 constexpr std::string_view item_name(HUpdate v) {
-  return v == HUpdate::none ? "none" : v == HUpdate::volume ? "volume" : v == HUpdate::divergence ? "divergence"
-                                                                                                  : "two_state";
+  return v == HUpdate::none         ? "none"
+         : v == HUpdate::volume     ? "volume"
+         : v == HUpdate::divergence ? "divergence"
+         : v == HUpdate::two_state  ? "two_state"
+                                    : "density";
 }
 constexpr std::string_view item_name(TimeStepControl v) {
   return v == TimeStepControl::by_run ? "by_run" : v == TimeStepControl::fixed ? "fixed" : "cfl";
 }
 constexpr std::string_view item_name(CaseParticles v) {
   return v == CaseParticles::equal_mass ? "equal_mass" : "equal_spacing";
+}
+constexpr std::string_view item_name(Scheme v) { return v == Scheme::delivered ? "delivered" : "adaptive"; }
+constexpr std::string_view item_name(ViscosityForm v) {
+  return v == ViscosityForm::mu_term ? "mu_term" : "signal_velocity";
 }
 constexpr std::string_view item_name(GhostBand v) {
   return v == GhostBand::by_resolution ? "by_resolution" : v == GhostBand::own_h ? "own_h" : "search_h";
@@ -83,6 +90,18 @@ constexpr void for_each_item(const Config& c, Visit&& visit) {
   visit("ghost_wall_rows", c.ghost_wall_rows);
   visit("ghost_reverse_vx", c.ghost_reverse_vx);
   visit("ghost_band", c.ghost_band);
+  visit("scheme", c.scheme);
+  visit("lattice_mass", c.lattice_mass);
+  visit("h_factor", c.h_factor);
+  visit("h_limit", c.h_limit);
+  visit("ghost_density_mirror", c.ghost_density_mirror);
+  visit("adiabatic_sound_speed", c.adiabatic_sound_speed);
+  visit("viscosity_form", c.viscosity_form);
+  visit("viscosity_alpha", c.viscosity_alpha);
+  visit("viscosity_switch", c.viscosity_switch);
+  visit("viscosity_alpha_min", c.viscosity_alpha_min);
+  visit("viscosity_decay", c.viscosity_decay);
+  visit("conductivity", c.conductivity);
 }
 
 namespace config_detail {

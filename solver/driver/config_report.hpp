@@ -44,7 +44,10 @@ std::string config_report() {
   item("dt", single_value(C.dt()));
   const double end_time = C.end_time > 0 ? C.end_time : comparison_time;
   item("end_time", single_value(end_time));
-  item("steps", item_value(C.steps_to(end_time)));
+  // A Courant run with an end time stops there by itself: its steps are a bound the run never
+  // reaches, a hundred times those of the fixed step.
+  const bool courant_to_end = C.time_step_control == TimeStepControl::cfl && C.end_time > 0;
+  item("steps", item_value(courant_to_end ? 100 * C.steps_to(end_time) : C.steps_to(end_time)));
   item("tube", single_value(-tube::half_length(C)) + "," + single_value(tube::half_length(C)));
   item("tube_ends", tube::has_walls(C) ? "walls" : "free");
   item("data_dir", C.data_dir());

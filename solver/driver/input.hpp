@@ -3,6 +3,7 @@
 // of an earlier run loaded from its result files.
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include "solver/driver/case_tube.hpp"
@@ -11,6 +12,8 @@
 #include "solver/driver/particle_files.hpp"
 #include "solver/driver/state.hpp"
 #include "solver/driver/tube.hpp"
+#include "solver/physics/hsml.hpp"
+#include "solver/search/kernel.hpp"
 #include "solver/support/capacity.hpp"
 #include "solver/support/console.hpp"
 #include "solver/support/fatal.hpp"
@@ -148,11 +151,65 @@ void write_initial_particles(const ParticleState<C.dim>& s, int ntotal) {
   console::line(setup_rule);
 }
 
+// The summed density of an infinite square lattice of spacing dx at the smoothing length h per
+// unit mass: the particle's own kernel value plus that of every lattice point within the search's
+// cut-off (support_scale h, strict).
+template <Config C>
+double lattice_kernel_sum(double dx, double h) {
+  static_assert(C.dim == 2, "the lattice of the generated tube is two-dimensional");
+  const double cut = C.support_scale() * h;
+  const int reach = static_cast<int>(cut / dx) + 1;
+  double sum = 0.0;
+  for (int a = -reach; a <= reach; ++a) {
+    for (int b = -reach; b <= reach; ++b) {
+      Vec<2> d;
+      d(1) = a * dx;
+      d(2) = b * dx;
+      const double r = std::sqrt(d(1) * d(1) + d(2) * d(2));
+      if (!(r < cut)) continue;
+      double w = 0.0;
+      Vec<2> unused;
+      kernel<C>(r, d, h, w, unused);
+      sum += w;
+    }
+  }
+  return sum;
+}
+
+// lattice_mass: every particle of the generated two-dimensional tube gets the mass whose lattice
+// sum is its set-up density, m = rho / lattice_kernel_sum(dx, h), h its set-up smoothing length;
+// then the smoothing lengths of the density rule for those masses.
+template <Config C>
+void lattice_masses(int ntotal, ParticleState<C.dim>& s) {
+  if constexpr (C.lattice_mass) {
+    const double dx = tube::spacing(C);
+    for (int i = 1; i <= ntotal; ++i) s.mass(i) = s.rho(i) / lattice_kernel_sum<C>(dx, s.hsml(i));
+    density_rule_setup<C>(ntotal, s);
+  } else {
+    (void)ntotal, (void)s;
+  }
+}
+
+// What the set-up gives the particles besides the tube's state: the smoothing lengths of the
+// density rule, and with the viscosity switch every particle's coefficient at its largest value,
+// as at a shock (the diaphragm's jump is one).
+template <Config C>
+void scheme_setup(int ntotal, ParticleState<C.dim>& s) {
+  density_rule_setup<C>(ntotal, s);
+  if constexpr (C.viscosity_switch) {
+    for (int i = 1; i <= ntotal; ++i) s.alpha(i) = C.viscosity_alpha;
+  }
+}
+
 // Fills the particle state before the first time step.
 template <Config C>
 void input(ParticleState<C.dim>& s, int& ntotal) {
   if constexpr (C.load_initial_state) {
     load_particles<C>(s, ntotal);
+    // The loaded smoothing lengths are kept; the viscosity coefficients start at their largest.
+    if constexpr (C.viscosity_switch) {
+      for (int i = 1; i <= ntotal; ++i) s.alpha(i) = C.viscosity_alpha;
+    }
     return;
   }
   if constexpr (C.tube_setup == TubeSetup::one_d) {
@@ -160,6 +217,8 @@ void input(ParticleState<C.dim>& s, int& ntotal) {
   } else {
     shock_tube_2d<C>(s, ntotal);
   }
+  scheme_setup<C>(ntotal, s);
+  lattice_masses<C>(ntotal, s);
   write_initial_particles<C>(s, ntotal);
 }
 
@@ -167,6 +226,7 @@ void input(ParticleState<C.dim>& s, int& ntotal) {
 template <Config C>
 void input_case(const CaseTube& tube, ParticleState<C.dim>& s, int& ntotal) {
   generate_case_tube<C>(tube, s, ntotal);
+  scheme_setup<C>(ntotal, s);
   write_initial_particles<C>(s, ntotal);
 }
 

@@ -42,7 +42,19 @@ enum class PairH { first_particle = 1, pair_mean = 2 };
 enum class ForceForm { density_product = 1, density_squared = 2 };
 
 // The smoothing-length update rule (hsml.hpp).
-enum class HUpdate { none = 0, volume = 1, divergence = 2, two_state = 3 };
+enum class HUpdate { none = 0, volume = 1, divergence = 2, two_state = 3, density = 4 };
+
+// The scheme a build starts from (make_build_config): delivered, the delivered record; adaptive,
+// the record of scheme_preset, whose smoothing lengths follow the density, whose pairs take the
+// pair's mean smoothing length, and whose viscosity and conduction switch themselves on where
+// the flow needs them. The items of the build then change either.
+enum class Scheme { delivered = 1, adaptive = 2 };
+
+// The artificial viscosity's form (art_visc.hpp): mu_term, the delivered Pi of the approach rate mu
+// with the linear and quadratic coefficients 1; signal_velocity, Pi from the pair's signal velocity
+// c_i + c_j - beta w_ij, scaled by the pair's viscosity coefficient (viscosity_alpha, or the
+// particles' own with viscosity_switch).
+enum class ViscosityForm { mu_term = 1, signal_velocity = 2 };
 
 // How far from a wall ghost_part mirrors a particle (ghost_part.hpp): own_h within three of the
 // particle's own smoothing lengths; search_h as far as the pair search can reach across the wall,
@@ -159,6 +171,37 @@ struct Config {
   //! the delivered resolution, search_h at every other (ghost_band_rule)
   GhostBand ghost_band = GhostBand::by_resolution;
 
+  //! the scheme the build started from: delivered (1) or adaptive (2, scheme_preset). A record
+  //! made in code is whatever its members say; this member names its origin for the report.
+  Scheme scheme = Scheme::delivered;
+  //! the generated two-dimensional tube's masses from its lattice: each particle's mass is its
+  //! set-up density over the lattice sum of the kernel at its set-up smoothing length, so that the
+  //! summed density of the lattice is the set-up density (the delivered masses give 0.09 % less)
+  bool lattice_mass = false;
+  //! eta of h_update = density: h = eta (m / rho)^(1/dim)
+  double h_factor = 1.3;
+  //! the largest smoothing length of h_update = density, in set-up smoothing lengths (the
+  //! tube's; a case's own); 0: none
+  double h_limit = 2.0;
+  //! with density_by_summation and ghost particles: every ghost takes the summed density of its
+  //! real particle (whose own sum is complete), not the sum over its truncated neighbourhood
+  bool ghost_density_mirror = false;
+  //! the equation of state's sound speed: the adiabatic sqrt(gamma p / rho) instead of sqrt(p / rho)
+  bool adiabatic_sound_speed = false;
+  //! the artificial viscosity's form: mu_term (1) or signal_velocity (2)
+  ViscosityForm viscosity_form = ViscosityForm::mu_term;
+  //! the viscosity coefficient alpha of the signal_velocity form (with viscosity_switch its largest)
+  double viscosity_alpha = 1.0;
+  //! each particle's own viscosity coefficient alpha_i, rising where the flow is compressed and
+  //! decaying to viscosity_alpha_min elsewhere (only with signal_velocity)
+  bool viscosity_switch = false;
+  //! the floor of the switched coefficient
+  double viscosity_alpha_min = 0.5;
+  //! l of the switch's decay time h / (l c)
+  double viscosity_decay = 0.2;
+  //! alpha_u of the artificial conductivity driven by the pressure difference of a pair; 0: none
+  double conductivity = 0.0;
+
   //! the resolution of the delivered tubes
   static constexpr int delivered_resolution = 2;
   //! the capacities of the delivered tubes
@@ -255,8 +298,36 @@ constexpr void check_config() {
   static_assert(C.force_form == ForceForm::density_product || C.force_form == ForceForm::density_squared,
                 "force_form must be density_product or density_squared (1 or 2)");
   static_assert(C.h_update == HUpdate::none || C.h_update == HUpdate::volume || C.h_update == HUpdate::divergence ||
-                    C.h_update == HUpdate::two_state,
-                "h_update must be none, volume, divergence or two_state (0, 1, 2 or 3)");
+                    C.h_update == HUpdate::two_state || C.h_update == HUpdate::density,
+                "h_update must be none, volume, divergence, two_state or density (0, 1, 2, 3 or 4)");
+  static_assert(C.scheme == Scheme::delivered || C.scheme == Scheme::adaptive,
+                "scheme must be delivered or adaptive (1 or 2)");
+  static_assert(C.h_update != HUpdate::density || C.h_factor > 0,
+                "h_factor must be positive: the density rule's smoothing length is h_factor (m / rho)^(1/dim)");
+  static_assert(C.h_update != HUpdate::density || C.h_limit == 0 || C.h_limit >= 1,
+                "h_limit must be 0 (none) or at least 1: a cap below the set-up smoothing length would shrink "
+                "every kernel from the first step");
+  static_assert(!C.ghost_density_mirror || (C.density_by_summation && C.ghost_particles),
+                "ghost_density_mirror needs density_by_summation and ghost_particles: it mirrors the summed "
+                "densities into the ghosts");
+  static_assert(!(C.ghost_density_mirror || (C.viscosity_switch && C.ghost_particles)) ||
+                    (!C.virtual_particles && !C.ghost_wall_rows),
+                "ghost_density_mirror and viscosity_switch with ghosts need the ghosts alone at the walls (no "
+                "virtual_particles, no ghost_wall_rows): they find each ghost's particle by the ghosts' order");
+  static_assert(!C.lattice_mass || (C.tube_setup == TubeSetup::two_d && !C.load_initial_state),
+                "lattice_mass sets the masses of the generated two-dimensional tube: it needs tube_setup = two_d "
+                "and load_initial_state = false");
+  static_assert(C.viscosity_form == ViscosityForm::mu_term || C.viscosity_form == ViscosityForm::signal_velocity,
+                "viscosity_form must be mu_term or signal_velocity (1 or 2)");
+  static_assert(C.viscosity_alpha >= 0, "viscosity_alpha must not be negative");
+  static_assert(!C.viscosity_switch || C.viscosity_form == ViscosityForm::signal_velocity,
+                "viscosity_switch needs viscosity_form = signal_velocity: the mu_term form has no coefficient to "
+                "switch");
+  static_assert(!C.viscosity_switch || (C.viscosity_alpha_min >= 0 && C.viscosity_alpha_min <= C.viscosity_alpha),
+                "viscosity_alpha_min must lie in [0, viscosity_alpha]");
+  static_assert(!C.viscosity_switch || C.viscosity_decay > 0, "viscosity_decay must be positive");
+  static_assert(!C.viscosity_switch || C.artificial_viscosity, "viscosity_switch needs artificial_viscosity");
+  static_assert(C.conductivity >= 0, "conductivity must be 0 (none) or positive");
   static_assert(!C.ghost_particles || C.dim == 2, "ghost particles are two-dimensional: they need dim = 2");
   static_assert(!C.virtual_particles || C.dim == 2, "virtual particles are two-dimensional: they need dim = 2");
   static_assert(C.tube_setup == TubeSetup::one_d || C.dim >= 2,
@@ -281,11 +352,40 @@ constexpr void assign_item(Member& member, Value value) {
   }
 }
 
-// Builds the program's record: the delivered values, changed by the items that the build passes
-// in TESSOLA_PARAM (for example "assign_item(c.kernel_type,1),assign_item(c.h_update,none)").
-// Enumerators may be named without their enumeration.
-constexpr Config make_build_config() {
-  Config c{};
+// The record `base` with the parts of its scheme set: delivered, base as it is; adaptive,
+// summation density with the ghosts' densities mirrored, smoothing lengths from the density (eta
+// 1.3 in two dimensions, 1.6 in one) within twice the set-up's, pairs at the mean smoothing length,
+// the ghost band as far as the search reaches, the adiabatic sound speed, the signal-velocity
+// viscosity with its switch, the conductivity and the Courant time step, to the end time 0.2
+// (where the tubes are compared with the exact solution). Every other member is base's.
+constexpr Config scheme_preset(const Config& base) {
+  Config c = base;
+  if (base.scheme != Scheme::adaptive) return c;
+  c.pair_search = PairSearch::tree_search;
+  c.pair_h = PairH::pair_mean;
+  c.density_by_summation = true;
+  c.ghost_particles = base.tube_setup == TubeSetup::two_d;
+  c.ghost_density_mirror = c.ghost_particles;
+  c.lattice_mass = base.tube_setup == TubeSetup::two_d && !base.load_initial_state;
+  c.ghost_band = GhostBand::search_h;
+  c.h_update = HUpdate::density;
+  c.h_factor = base.tube_setup == TubeSetup::two_d ? 1.3 : 1.6;
+  c.h_limit = 2.0;
+  c.adiabatic_sound_speed = true;
+  c.viscosity_form = ViscosityForm::signal_velocity;
+  c.viscosity_alpha = 1.0;
+  c.viscosity_switch = true;
+  c.viscosity_alpha_min = 0.5;
+  c.viscosity_decay = 0.2;
+  c.conductivity = 0.25;
+  c.time_step_control = TimeStepControl::cfl;
+  c.cfl_number = 0.3;
+  c.end_time = 0.2;
+  return c;
+}
+
+// The items of the build, applied to c. Enumerators may be named without their enumeration.
+constexpr void apply_build_items(Config& c) {
   using enum TubeSetup;
   using enum KernelType;
   using enum PairSearch;
@@ -295,9 +395,24 @@ constexpr Config make_build_config() {
   using enum GhostBand;
   using enum TimeStepControl;
   using enum CaseParticles;
+  using enum Scheme;
+  using enum ViscosityForm;
 #ifdef TESSOLA_PARAM
   TESSOLA_PARAM;
 #endif
+  (void)c;
+}
+
+// Builds the program's record: the delivered values, changed by the items that the build passes
+// in TESSOLA_PARAM (for example "assign_item(c.kernel_type,1),assign_item(c.h_update,none)").
+// When the items choose a scheme other than the delivered one, they are applied once more, to
+// that scheme's record (scheme_preset), so that every other item changes the preset.
+constexpr Config make_build_config() {
+  Config first{};
+  apply_build_items(first);
+  if (first.scheme == Scheme::delivered) return first;
+  Config c = scheme_preset(first);
+  apply_build_items(c);
   return c;
 }
 

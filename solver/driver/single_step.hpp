@@ -15,12 +15,14 @@
 #include "solver/physics/art_heat.hpp"
 #include "solver/physics/art_visc.hpp"
 #include "solver/physics/av_vel.hpp"
+#include "solver/physics/conductivity.hpp"
 #include "solver/physics/density.hpp"
 #include "solver/physics/eos.hpp"
 #include "solver/physics/external_force.hpp"
 #include "solver/physics/hsml.hpp"
 #include "solver/physics/internal_force.hpp"
 #include "solver/physics/viscosity.hpp"
+#include "solver/physics/viscosity_switch.hpp"
 #include "solver/search/direct_find.hpp"
 #include "solver/search/link_list.hpp"
 #include "solver/search/tree_search.hpp"
@@ -37,6 +39,8 @@ struct StepTube {
   Box box = tube::box;
   // x_cells 0: the rows of the delivered tube at the configuration's resolution
   VirtualRows rows{};
+  // the largest smoothing length of the set-up, for the cap of the density rule (0: no cap)
+  double h_setup = 0;
 };
 
 // What the single step owns and keeps between calls: the pair list and the search grid, the
@@ -54,6 +58,8 @@ struct StepWork {
         exdvxdt("exdvxdt", maxn),
         avdudt("avdudt", maxn),
         ahdudt("ahdudt", maxn),
+        cdudt("cdudt", maxn),
+        divergence("divergence", maxn),
         density(maxn),
         forces(maxn),
         heat(maxn),
@@ -68,6 +74,8 @@ struct StepWork {
   Arr2<double, Dim> exdvxdt;    // from the external forces
   Arr<double> avdudt;           // energy rate from the artificial viscosity
   Arr<double> ahdudt;           // from the artificial heat
+  Arr<double> cdudt;            // from the conductivity
+  Arr<double> divergence;       // velocity divergence of the viscosity switch
   DensityWork density;
   IntForceWork forces;
   ArtHeatWork heat;
@@ -80,12 +88,18 @@ struct StepWork {
 template <int Dim>
 struct Rates {
   explicit Rates(int maxn)
-      : dvx("dvx", maxn), du("du", maxn), drho("drho", maxn), av("av", maxn), tdsdt("tdsdt", maxn) {}
+      : dvx("dvx", maxn),
+        du("du", maxn),
+        drho("drho", maxn),
+        av("av", maxn),
+        tdsdt("tdsdt", maxn),
+        dalpha("dalpha", maxn) {}
   Arr2<double, Dim> dvx;  // acceleration
   Arr<double> du;         // energy rate
   Arr<double> drho;       // density rate (continuity density)
   Arr2<double, Dim> av;   // average-velocity correction
   Arr<double> tdsdt;      // viscous dissipation rate
+  Arr<double> dalpha;     // rate of the viscosity coefficient (viscosity_switch)
 };
 
 // The layout of the monitored particle's lines: one blank, then for each item two blanks and a
@@ -176,6 +190,7 @@ void sum_partial_rates(int ntotal, const StepWork<C.dim>& work, Rates<C.dim>& ra
     const double viscous_heat = C.artificial_viscosity ? work.avdudt(i) : 0.0;
     const double conducted_heat = C.artificial_heat ? work.ahdudt(i) : 0.0;
     rates.du(i) = (rates.du(i) + viscous_heat) + conducted_heat;
+    if constexpr (C.conductivity > 0) rates.du(i) = rates.du(i) + work.cdudt(i);
   });
 }
 
@@ -193,9 +208,13 @@ void single_step(int current_step, double dt, int ntotal, ParticleState<C.dim>& 
   // the artificial heat are read by the pair terms of every particle.
   const int wanted = std::min(n, std::max(ntotal, C.monitored_particle));
 
+  // The ghosts' viscosity coefficients are their particles'.
+  if constexpr (C.viscosity_switch && C.ghost_particles) mirror_into_ghosts<C>(work.tube.box, ntotal, s, s.alpha);
+
   // Density, or its rate.
   if constexpr (C.density_by_summation) {
     sum_density<C>(n, s, work.pairs, work.density);
+    if constexpr (C.ghost_density_mirror) mirror_into_ghosts<C>(work.tube.box, ntotal, s, s.rho);
   } else {
     con_density<C>(wanted, s, work.pairs, rates.drho);
   }
@@ -204,12 +223,14 @@ void single_step(int current_step, double dt, int ntotal, ParticleState<C.dim>& 
   if constexpr (C.physical_viscosity) viscosity<C>(n, s, work.eta);
   equation_of_state<C>(n, s, work.c, work.tube.gamma);
   int_force<C>(n, s, work.eta, work.pairs, work.indvxdt, rates.tdsdt, rates.du, work.forces, wanted);
+  if constexpr (C.viscosity_switch) switch_rates<C>(ntotal, s, work.c, work.pairs, work.divergence, rates.dalpha);
   if constexpr (C.artificial_viscosity) art_visc<C>(wanted, s, work.c, work.pairs, work.ardvxdt, work.avdudt);
+  if constexpr (C.conductivity > 0) conduction<C>(wanted, s, work.pairs, work.cdudt);
   if constexpr (C.external_forces) ext_force<C>(n, s, work.pairs, work.exdvxdt);
 
   // The smoothing lengths of the real particles for the next step (and for the heat below), then
   // the other optional models.
-  if constexpr (C.h_update != HUpdate::none) h_upgrade<C>(dt, ntotal, s, work.pairs, work.smoothing);
+  if constexpr (C.h_update != HUpdate::none) h_upgrade<C>(dt, ntotal, s, work.pairs, work.smoothing, work.tube.h_setup);
   if constexpr (C.artificial_heat) art_heat<C>(n, s, work.c, work.pairs, work.ahdudt, work.heat, wanted);
   if constexpr (C.velocity_averaging) av_vel<C>(ntotal, s, work.pairs, rates.av);
 

@@ -5,6 +5,7 @@
 // case, and the run ends at its output time.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -110,6 +111,7 @@ int sph(std::FILE* in, const RunOptions& options = {}) {
   } else {
     input<C>(*s, ntotal);
   }
+  for (int i = 1; i <= ntotal; ++i) integ->step.tube.h_setup = std::max(integ->step.tube.h_setup, s->hsml(i));
   integ->clock = run_clock<C>(tube.get());
   const double dt = initial_time_step<C>(*s, ntotal, integ->clock, tube != nullptr);
   if (!integ->clock.cfl) check_time_step<C>(*s, ntotal, dt);

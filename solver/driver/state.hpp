@@ -23,7 +23,8 @@ struct ParticleState {
         p("p", maxn),
         u("u", maxn),
         itype("itype", maxn),
-        hsml("hsml", maxn) {}
+        hsml("hsml", maxn),
+        alpha("alpha", maxn) {}
 
   Arr2<double, Dim> x;   // position x(d, i)
   Arr2<double, Dim> vx;  // velocity
@@ -33,6 +34,7 @@ struct ParticleState {
   Arr<double> u;         // specific internal energy
   Arr<int> itype;        // material (1 gas, 2 water); negative for boundary particles
   Arr<double> hsml;      // smoothing length
+  Arr<double> alpha;     // artificial-viscosity coefficient (viscosity_switch only; untouched otherwise)
 };
 
 // The pair list divided among threads (pair_chunks.hpp). Chunk t, t = 0..count-1, owns the

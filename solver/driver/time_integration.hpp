@@ -40,12 +40,14 @@ struct Integrator {
       : rates(maxn),
         u_min("u_min", maxn),
         rho_min("rho_min", maxn),
+        alpha_min("alpha_min", maxn),
         v_min("v_min", maxn),
         viscous_signal("viscous_signal", maxn),
         step(maxn, max_interaction, threads) {}
   Rates<Dim> rates;
   Arr<double> u_min;        // not a minimum: u at the start of the step, before the half step
   Arr<double> rho_min;      // not a minimum: rho at the start of the step, before the half step
+  Arr<double> alpha_min;    // not a minimum: the viscosity coefficient at the start of the step
   Arr2<double, Dim> v_min;  // not a minimum: the velocity at the start of the step, before the half step
   Arr<double> viscous_signal;  // the viscous signal speed of each real particle (the Courant step)
   StepWork<Dim> step;
@@ -94,6 +96,10 @@ void half_step_forward(ParticleState<C.dim>& s, int ntotal, double half, Integra
       integ.rho_min(i) = s.rho(i);
       s.rho(i) = s.rho(i) + half * r.drho(i);
     }
+    if constexpr (C.viscosity_switch) {
+      integ.alpha_min(i) = s.alpha(i);
+      s.alpha(i) = bounded_alpha<C>(s.alpha(i) + half * r.dalpha(i));
+    }
     for (int d = 1; d <= D; ++d) {
       integ.v_min(d, i) = s.vx(d, i);
       s.vx(d, i) = s.vx(d, i) + half * r.dvx(d, i);
@@ -109,7 +115,7 @@ double step_length(ParticleState<C.dim>& s, int ntotal, double dt, double dt_bef
   StepClock& clock = integ.clock;
   double step_dt = dt;
   if (clock.cfl) {
-    viscous_signal_speeds<C>(ntotal, s, integ.step.pairs, integ.viscous_signal);
+    viscous_signal_speeds<C>(ntotal, s, integ.step.c, integ.step.pairs, integ.viscous_signal);
     step_dt = courant_time_step<C>(s, ntotal, clock.gamma, clock.cfl_number, &integ.viscous_signal);
     if (!(step_dt > 0.0)) step_dt = dt_before;
   }
@@ -134,12 +140,14 @@ void advance_step(ParticleState<C.dim>& s, int ntotal, bool first, double first_
   // values in place.
   const Arr<double>& u0 = first ? s.u : integ.u_min;
   const Arr<double>& rho0 = first ? s.rho : integ.rho_min;
+  const Arr<double>& alpha0 = first ? s.alpha : integ.alpha_min;
   const Arr2<double, D>& v0 = first ? s.vx : integ.v_min;
   const double span = first ? first_half : full;
   parallel_for(threads, 1, ntotal, [&](int i) {
     s.u(i) = u0(i) + span * r.du(i);
     if (s.u(i) < 0) s.u(i) = 0;
     if constexpr (continuity) s.rho(i) = rho0(i) + span * r.drho(i);
+    if constexpr (C.viscosity_switch) s.alpha(i) = bounded_alpha<C>(alpha0(i) + span * r.dalpha(i));
     for (int d = 1; d <= D; ++d) {
       const double av = averaging ? r.av(d, i) : 0.0;
       s.vx(d, i) = (v0(d, i) + span * r.dvx(d, i)) + av;

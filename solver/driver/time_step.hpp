@@ -104,11 +104,21 @@ inline double signal_speed(double sound_speed, double speed, double viscous_spee
   return (sound_speed + speed) + viscous_speed;
 }
 
+// The viscous signal speed of one pair with the signal_velocity viscosity: what its signal
+// velocity c_i + c_j - beta w_ij adds to particle i's own sound speed, c_j - beta w_ij (w_ij < 0
+// for an approaching pair; 0 for any other), so that the time step covers the viscosity's
+// signal velocity as well as the sound speed.
+inline double signal_velocity_excess(double c_j, double vr, double rr) {
+  const double w = vr < 0.0 && rr > 0.0 ? vr / std::sqrt(rr) : 0.0;
+  return c_j - signal_beta * w;
+}
+
 // The viscous signal speed of each real particle 1..ntotal into `viscous`: the largest |mu_ij| over
-// its approaching pairs of the list (0 without artificial viscosity).
+// its approaching pairs of the list (0 without artificial viscosity); with the signal_velocity
+// form, the largest signal_velocity_excess over all its pairs. c: the sound speeds of the step.
 template <Config C>
-void viscous_signal_speeds(int ntotal, const ParticleState<C.dim>& s, const PairList<C.dim>& pairs,
-                           Arr<double>& viscous) {
+void viscous_signal_speeds(int ntotal, const ParticleState<C.dim>& s, [[maybe_unused]] const Arr<double>& c,
+                           const PairList<C.dim>& pairs, Arr<double>& viscous) {
   for (int i = 1; i <= ntotal; ++i) viscous(i) = 0.0;
   if constexpr (!C.artificial_viscosity) return;
   for (int k = 1; k <= pairs.niac; ++k) {
@@ -120,6 +130,13 @@ void viscous_signal_speeds(int ntotal, const ParticleState<C.dim>& s, const Pair
       const double dx = s.x(d, i) - s.x(d, j);
       vr += (s.vx(d, i) - s.vx(d, j)) * dx;
       rr += dx * dx;
+    }
+    if constexpr (C.viscosity_form == ViscosityForm::signal_velocity) {
+      const double to_i = signal_velocity_excess(c(j), vr, rr);
+      const double to_j = signal_velocity_excess(c(i), vr, rr);
+      if (i <= ntotal && to_i > viscous(i)) viscous(i) = to_i;
+      if (j <= ntotal && to_j > viscous(j)) viscous(j) = to_j;
+      continue;
     }
     if (!(vr < 0.0)) continue;
     const double mu = -artificial_viscosity_mu((s.hsml(i) + s.hsml(j)) * 0.5, vr, rr);

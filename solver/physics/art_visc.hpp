@@ -6,8 +6,15 @@
 // with v_ij = v(i) - v(j), x_ij = x(i) - x(j) (first minus second) and pair means h_ij, c_ij,
 // rho_ij. The pair force is -m Pi grad W; both particles gain the same internal energy, so the
 // kinetic energy the force removes reappears as heat.
+//
+// With viscosity_form = signal_velocity the same pair force takes Pi from the pair's signal
+// velocity (method.md, "Adaptive scheme"):
+//   w_ij = v_ij . x_ij / r_ij,   v_sig = c_i + c_j - beta w_ij,   Pi = -alpha_ij v_sig w_ij / (2 rho_ij)
+// with beta = 2 and alpha_ij the mean of the particles' coefficients (viscosity_switch) or
+// viscosity_alpha.
 #pragma once
 
+#include <cmath>
 #include <optional>
 
 #include "solver/driver/param.hpp"
@@ -34,6 +41,35 @@ inline double artificial_viscosity_pi(double h_ij, double vr, double rr, double 
   const double c_ij = 0.5 * (c_i + c_j);
   const double rho_ij = 0.5 * (rho_i + rho_j);
   return ((mu - c_ij) * mu) / rho_ij;
+}
+
+// beta of the signal velocity.
+inline constexpr double signal_beta = 2.0;
+
+// The signal velocity of an approaching pair: c_i + c_j - beta w, w = vr / r < 0 the rate of
+// approach along the line of centres.
+inline double signal_velocity(double c_i, double c_j, double w) { return (c_i + c_j) - signal_beta * w; }
+
+// Pi_ij of the signal_velocity form for an approaching pair (vr < 0, rr > 0), alpha_ij the pair's
+// coefficient: -alpha_ij v_sig w / (2 rho_ij), positive.
+inline double signal_viscosity_pi(double alpha_ij, double vr, double rr, double c_i, double c_j, double rho_i,
+                                  double rho_j) {
+  const double w = vr / std::sqrt(rr);
+  const double rho_ij = 0.5 * (rho_i + rho_j);
+  return -(((0.5 * alpha_ij) * signal_velocity(c_i, c_j, w)) * w) / rho_ij;
+}
+
+// Pi_ij of the configured form for an approaching pair.
+template <Config C>
+inline double viscosity_pi(const ParticleState<C.dim>& s, const Arr<double>& c, int i, int j, double mhsml,
+                           double vr, double rr) {
+  if constexpr (C.viscosity_form == ViscosityForm::mu_term) {
+    return artificial_viscosity_pi(mhsml, vr, rr, c(i), c(j), s.rho(i), s.rho(j));
+  } else {
+    (void)mhsml;
+    const double alpha_ij = C.viscosity_switch ? 0.5 * (s.alpha(i) + s.alpha(j)) : C.viscosity_alpha;
+    return signal_viscosity_pi(alpha_ij, vr, rr, c(i), c(j), s.rho(i), s.rho(j));
+  }
 }
 
 // What one pair adds to the accelerations and energy rates of its two particles, per component:
@@ -67,7 +103,7 @@ inline std::optional<ViscousPair<C.dim>> art_visc_pair(const ParticleState<C.dim
   // Only approaching pairs are damped.
   if (!(vr < 0.0)) return std::nullopt;
 
-  const double pi_ij = artificial_viscosity_pi(mhsml, vr, rr, c(i), c(j), s.rho(i), s.rho(j));
+  const double pi_ij = viscosity_pi<C>(s, c, i, j, mhsml, vr, rr);
   for (int d = 1; d <= D; ++d) {
     const double accel = -(pi_ij * dw[d - 1]);
     t.dvdt_i(d) = s.mass(j) * accel;

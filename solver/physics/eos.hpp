@@ -50,13 +50,17 @@ inline double adiabatic_sound_speed(int material, double rho, double u, double g
 // Pressure (in the state) and sound speed c of particles 1..n, real and boundary alike, from their
 // density and internal energy; gamma is that of the gas. The sign of the type marks boundary
 // particles; its magnitude is the material: 1 gas, 2 water. A particle of any other material keeps
-// its previous pressure and sound speed. The forces, the artificial viscosity and the artificial heat of the step read the
+// its previous pressure and sound speed. With adiabatic_sound_speed the gas's sound speed is the
+// adiabatic one, sqrt(gamma) times that of p_gas (the same bits as adiabatic_sound_speed). The forces, the artificial viscosity and the artificial heat of the step read the
 // values written here.
 template <Config C>
 void equation_of_state(int n, ParticleState<C.dim>& s, Arr<double>& c, double gamma = tube_gamma) {
   parallel_for(threads_of(C.threads), 1, n, [&](int i) {
     switch (std::abs(s.itype(i))) {
-      case 1: p_gas(gamma, s.rho(i), s.u(i), s.p(i), c(i)); break;
+      case 1:
+        p_gas(gamma, s.rho(i), s.u(i), s.p(i), c(i));
+        if constexpr (C.adiabatic_sound_speed) c(i) = std::sqrt(gamma) * c(i);
+        break;
       case 2: p_art_water(s.rho(i), s.p(i), c(i)); break;
       default: break;
     }

@@ -4,7 +4,9 @@
 //   volume      from the particle volume, hsml = 0.8 sqrt(mass / rho);
 //   divergence  from the velocity divergence, dh/dt = (h / 2) div v, advanced over the time step;
 //   two_state   hsml = 0.0025 sqrt(rho0 / rho), rho0 = 1 for the first half of the particles
-//               and 0.25 for the second half (the two gases of the two-dimensional tube).
+//               and 0.25 for the second half (the two gases of the two-dimensional tube);
+//   density     from the particle's own volume, hsml = eta (mass / rho)^(1/dim), eta = h_factor,
+//               never above h_limit set-up smoothing lengths (method.md, "Adaptive scheme").
 // Boundary particles keep the smoothing lengths their boundary routine gave them.
 #pragma once
 
@@ -58,11 +60,38 @@ struct HUpgradeWork {
   Arr<double> vcc;  // velocity divergence
 };
 
-// Overwrites s.hsml(1..ntotal), the real particles only. The pair list may include boundary
+// The smoothing length of the density rule: eta (m / rho)^(1/D), the particle's volume to the
+// power 1/D (its spacing) times eta; at most cap when cap > 0. A cap keeps one particle of a
+// very thin gas from widening the band of the walls and the reach of the search for all.
+template <int D>
+inline double density_smoothing_length(double eta, double m, double rho, double cap) {
+  static_assert(D >= 1 && D <= 3, "the density rule is written for 1, 2 or 3 dimensions");
+  const double volume = m / rho;
+  double h;
+  if constexpr (D == 1) {
+    h = eta * volume;
+  } else if constexpr (D == 2) {
+    h = eta * std::sqrt(volume);
+  } else {
+    h = eta * std::cbrt(volume);
+  }
+  return cap > 0.0 && h > cap ? cap : h;
+}
+
+// The cap of the density rule for a run whose largest set-up smoothing length is h_setup: h_limit
+// of them, or none (0) without a limit or without a set-up length.
+template <Config C>
+double density_h_cap(double h_setup) {
+  return C.h_limit > 0 && h_setup > 0 ? C.h_limit * h_setup : 0.0;
+}
+
+// Overwrites s.hsml(1..ntotal), the real particles only; h_setup is the largest smoothing length
+// of the set-up (read by the density rule's cap alone). The pair list may include boundary
 // particles: they contribute to the divergence of their real neighbours, and their own entries
 // of the divergence are left alone.
 template <Config C>
-void h_upgrade(double dt, int ntotal, ParticleState<C.dim>& s, const PairList<C.dim>& pairs, HUpgradeWork& work) {
+void h_upgrade(double dt, int ntotal, ParticleState<C.dim>& s, const PairList<C.dim>& pairs, HUpgradeWork& work,
+               [[maybe_unused]] double h_setup = 0.0) {
   if constexpr (C.h_update == HUpdate::none) {
     (void)dt, (void)ntotal, (void)s, (void)pairs, (void)work;
     return;
@@ -83,6 +112,12 @@ void h_upgrade(double dt, int ntotal, ParticleState<C.dim>& s, const PairList<C.
         if (!(advanced <= 0.0)) s.hsml(i) = advanced;
       }
     });
+  } else if constexpr (C.h_update == HUpdate::density) {
+    (void)dt, (void)pairs, (void)work;
+    const double cap = density_h_cap<C>(h_setup);
+    parallel_for(threads_of(C.threads), 1, ntotal, [&](int i) {
+      s.hsml(i) = density_smoothing_length<C.dim>(C.h_factor, s.mass(i), s.rho(i), cap);
+    });
   } else {
     static_assert(C.h_update == HUpdate::two_state, "h_update names no rule");
     (void)dt, (void)pairs, (void)work;
@@ -90,6 +125,17 @@ void h_upgrade(double dt, int ntotal, ParticleState<C.dim>& s, const PairList<C.
     const int half = ntotal / 2;
     parallel_for(threads_of(C.threads), 1, ntotal,
                  [&](int i) { s.hsml(i) = h0 * std::sqrt((i <= half ? 1.0 : 0.25) / s.rho(i)); });
+  }
+}
+
+// The set-up's smoothing lengths of the density rule, from the set-up densities (no cap): the
+// first step then starts with the kernels that the rule keeps.
+template <Config C>
+void density_rule_setup(int ntotal, ParticleState<C.dim>& s) {
+  if constexpr (C.h_update == HUpdate::density) {
+    for (int i = 1; i <= ntotal; ++i) s.hsml(i) = density_smoothing_length<C.dim>(C.h_factor, s.mass(i), s.rho(i), 0.0);
+  } else {
+    (void)ntotal, (void)s;
   }
 }
 

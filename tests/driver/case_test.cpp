@@ -357,7 +357,8 @@ TEST(CourantStep, TheSignalSpeedOfTheSlowestCrossing) {
   pairs.pair_i(1) = 1, pairs.pair_j(1) = 2;
   pairs.pair_i(2) = 2, pairs.pair_j(2) = 3;
   Arr<double> viscous("viscous", 4);
-  viscous_signal_speeds<one_d>(3, s, pairs, viscous);
+  const Arr<double> sound("sound", 4);  // not read by the mu_term viscosity
+  viscous_signal_speeds<one_d>(3, s, sound, pairs, viscous);
   const double h = (0.0001 + 0.01) * 0.5;
   const double mu = h * (2 * 0.01) / (0.01 * 0.01 + (h * h * double(0.1f)) * double(0.1f));
   EXPECT_EQ(viscous(1), 0.0);  // particles 1 and 2 neither approach nor separate

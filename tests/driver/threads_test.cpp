@@ -27,6 +27,11 @@ using testing::RunDirectory;
 
 template <int Threads>
 constexpr Config delivered_on = testing::variant([](Config& c) { c.threads = Threads; });
+template <int Threads>
+constexpr Config adaptive_on = scheme_preset(testing::variant([](Config& c) {
+  c.scheme = Scheme::adaptive;
+  c.threads = Threads;
+}));
 
 // Every file of the data directory, by name. The conservation log without its last column, the
 // wall-clock time per step.
@@ -80,6 +85,19 @@ TEST(Threads, DeliveredRunIsTheSameOnEveryThreadCount) {
   ASSERT_EQ(one.files.size(), 10u);
   ASSERT_NE(one.console.find("current number of time step = 40 "), std::string::npos);
   for (const Output& other : {delivered_run<delivered_on<2>>(), delivered_run<delivered_on<3>>()}) {
+    EXPECT_EQ(other.console, one.console);
+    ASSERT_EQ(other.files.size(), one.files.size());
+    for (const auto& [name, text] : one.files) EXPECT_TRUE(other.files.at(name) == text) << name;
+  }
+}
+
+// The adaptive scheme: its Courant steps, the viscosity coefficients and the mirrored densities
+// of the ghosts, on every thread count.
+TEST(Threads, AdaptiveRunIsTheSameOnEveryThreadCount) {
+  const Output one = delivered_run<adaptive_on<1>>();
+  ASSERT_EQ(one.files.size(), 10u);
+  ASSERT_NE(one.console.find("current number of time step = 40 "), std::string::npos);
+  for (const Output& other : {delivered_run<adaptive_on<2>>(), delivered_run<adaptive_on<3>>()}) {
     EXPECT_EQ(other.console, one.console);
     ASSERT_EQ(other.files.size(), one.files.size());
     for (const auto& [name, text] : one.files) EXPECT_TRUE(other.files.at(name) == text) << name;
