@@ -320,7 +320,15 @@ tube=()
 [ -n "${config[tube]:-}" ] && tube=(--tube "${config[tube]}")
 
 # 2. The particle solver.
-stage 2 "tessola: $steps time steps of $dt in $(show "$run/work"), files in $(show "$run/$data") (console: $(show "$run/tessola.log"))"
+# A Courant run (time_step_control=cfl, as scheme=adaptive sets it) chooses its own steps and stops
+# at its end time by itself: the step count it is given is only a bound.
+courant=""
+case " ${config[changes]} " in *" time_step_control=cfl "*) courant=yes ;; esac
+if [ -n "$courant" ]; then
+  stage 2 "tessola: to t = $target_time with the Courant time step in $(show "$run/work"), files in $(show "$run/$data") (console: $(show "$run/tessola.log"))"
+else
+  stage 2 "tessola: $steps time steps of $dt in $(show "$run/work"), files in $(show "$run/$data") (console: $(show "$run/tessola.log"))"
+fi
 mkdir -p "$run/work" "$run/data1" "$run/data2"
 # The snapshots of an earlier run would join this run's series.
 rm -f "$run/$data"/snap*_xv.txt "$run/$data"/snap*_state.txt "$run/$data"/snap*_other.txt
@@ -329,6 +337,13 @@ rm -f "$run/$data"/snap*_xv.txt "$run/$data"/snap*_state.txt "$run/$data"/snap*_
 state=$run/$data
 [ -s "$state/f_xv.txt" ] || die "tessola wrote no $state/f_xv.txt"
 time=$(awk 'NR == 1 { print $3; exit }' "$state/f_xv.txt")
+# The picture names the steps the run took and the Courant factor in place of a fixed step.
+if [ -n "$courant" ]; then
+  factor=$(sed -n 's/^ Time step: the Courant step, C = \([0-9.eE+-]*\).*/\1/p' "$run/tessola.log" | head -n 1)
+  dt="Courant, C = ${factor:-?}"
+  taken=$(sed -n 's/.* is reached after \([0-9]*\) steps.*/\1/p' "$run/tessola.log" | head -n 1)
+  [ -n "$taken" ] && steps=$taken
+fi
 
 # 3. The exact solver on the matching case, sampled at the time of the state. Its x runs from 0:
 #    the tube of the two-dimensional set-up is tessola's x from -0.4 to 0.4, that of the
