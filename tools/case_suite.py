@@ -106,14 +106,7 @@ def compare(sph_compare, cfg, data_dir, summary, data, profile):
            "--profile", profile, "--configuration", cfg["changes"]]
     if subprocess.run(cmd, capture_output=True, text=True).returncode != 0:
         return None
-    values = {}
-    for line in open(summary):
-        key, _, value = line.rstrip("\n").partition(" ")
-        try:
-            values[key] = float(value)
-        except ValueError:
-            values[key] = value
-    return values
+    return tool_common.read_summary(summary)
 
 
 def number(x):

@@ -118,14 +118,7 @@ def compare(sph_compare, data_dir, setup, items, summary):
         cmd += ["--x-window", f"{WINDOW_1D[0]},{WINDOW_1D[1]}"]
     if subprocess.run(cmd, capture_output=True, text=True).returncode != 0:
         return None
-    values = {}
-    for line in open(summary):
-        key, _, value = line.rstrip("\n").partition(" ")
-        try:
-            values[key] = float(value)
-        except ValueError:
-            values[key] = value
-    return values
+    return tool_common.read_summary(summary)
 
 
 def observed_order(coarse, fine):

@@ -125,3 +125,17 @@ def save_figure(fig, path, dpi):
     finally:
         if os.path.exists(temporary):
             os.remove(temporary)
+
+
+def read_summary(path):
+    """The "name value" lines of a summary of sph_compare as a dict: numbers as floats, the rest
+    (the configuration, the names of the waves) as text."""
+    values = {}
+    with open(path) as f:
+        for line in f:
+            key, _, value = line.rstrip("\n").partition(" ")
+            try:
+                values[key] = float(value)
+            except ValueError:
+                values[key] = value
+    return values
