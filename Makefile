@@ -90,7 +90,7 @@ study:
 # (scheme=adaptive), against the exact solution at t = 0.2; prints the table of errors and
 # observed orders of both schemes, writes out/convergence/convergence.md and .png
 # (tools/convergence_study.py). Most of its time is the two-dimensional run at 4x; it prints its
-# wall and CPU time at the end (the README gives them for an idle two-core machine).
+# wall and CPU time at the end (docs/convergence.md gives them).
 .PHONY: convergence
 convergence:
 	@$(SETUP) run
