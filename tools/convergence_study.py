@@ -201,11 +201,7 @@ def plain(head, rows):
     return "\n".join(lines) + "\n"
 
 
-def plot(results, fits, path):
-    import matplotlib
-    matplotlib.use("Agg")
-    import matplotlib.pyplot as plt
-
+def plot(plt, results, fits, path):
     fig, axes = plt.subplots(1, 2, figsize=(11, 4.6), constrained_layout=True)
     schemes = sorted({r["scheme"] for r in results}, key=SCHEMES.index)
     for ax, setup in zip(axes, ("1-D", "2-D")):
@@ -250,6 +246,13 @@ def main():
     schemes = tuple(x for x in SCHEMES if x in args.schemes.split(","))
     if not schemes:
         ap.error(f"--schemes: none of {', '.join(SCHEMES)}")
+
+    # The figure needs matplotlib: known before the runs, not after them.
+    try:
+        plt = tool_common.pyplot("convergence_study.py")
+    except tool_common.MissingPackage as e:
+        print(e, file=sys.stderr)
+        return tool_common.EXIT_MISSING
 
     out = os.path.abspath(args.output)
     build = os.path.abspath(args.build_dir)
@@ -303,7 +306,7 @@ def main():
           f"Whole study: {tool_common.elapsed_text(started)}.")
     with open(os.path.join(out, "convergence.md"), "w") as f:
         f.write(markdown(head, rows, fits))
-    plot(ordered, fits, os.path.join(out, "convergence.png"))
+    plot(plt, ordered, fits, os.path.join(out, "convergence.png"))
     print(f"table: {os.path.join(out, 'convergence.md')}\nfigure: {os.path.join(out, 'convergence.png')}")
 
     failed = False
