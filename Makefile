@@ -14,7 +14,9 @@ STEPS    ?=
 # strip). CASE_PARAM holds the items of the case runs, before those of PARAM.
 CASE     ?=
 DIM      ?= 1
-CASE_PARAM ?= $(if $(filter 2,$(DIM)),h_update=none ghost_band=search_h,tube_setup=one_d dim=1 ghost_particles=false h_update=none)
+# The adaptive scheme (PARAM="scheme=adaptive") keeps its own smoothing lengths from the density.
+CASE_H = $(if $(filter scheme=adaptive scheme=2,$(PARAM)),,h_update=none)
+CASE_PARAM ?= $(strip $(if $(filter 2,$(DIM)),$(CASE_H) ghost_band=search_h,tube_setup=one_d dim=1 ghost_particles=false $(CASE_H)))
 # Checks of `make run`: delivered (the bounds of the delivered run, for that run at t = 0.2) or none.
 CHECKS   ?= delivered
 SANITIZE ?= OFF
