@@ -84,23 +84,19 @@ SpreadFixture& spread_fixture() {
   return f;
 }
 
-void first_particle(benchmark::State& st) {
+// The tree search of the spread fixture with the pair rule of the record R.
+template <tessola::Config R>
+void spread_search(benchmark::State& st) {
   auto& f = spread_fixture();
   for (auto _ : st) {
-    tessola::tree_search<C>(1, f.n, f.state.hsml, f.state.x, f.pairs, f.grid);
+    tessola::tree_search<R>(1, f.n, f.state.hsml, f.state.x, f.pairs, f.grid);
     benchmark::DoNotOptimize(f.pairs.niac);
   }
   st.counters["pairs"] = f.pairs.niac;
 }
 
-void pair_mean(benchmark::State& st) {
-  auto& f = spread_fixture();
-  for (auto _ : st) {
-    tessola::tree_search<mean>(1, f.n, f.state.hsml, f.state.x, f.pairs, f.grid);
-    benchmark::DoNotOptimize(f.pairs.niac);
-  }
-  st.counters["pairs"] = f.pairs.niac;
-}
+void first_particle(benchmark::State& st) { spread_search<C>(st); }
+void pair_mean(benchmark::State& st) { spread_search<mean>(st); }
 
 // Step 1: no statistics are printed.
 void tree_search(benchmark::State& st) {
