@@ -87,6 +87,8 @@ ALTERNATIVES = [
      "adaptive, c = sqrt(p / rho)"),
     ("adaptive_fixed_step", "scheme=adaptive time_step_control=fixed", "Adaptive scheme",
      "adaptive, the delivered fixed step"),
+    ("adaptive_gaussian", "scheme=adaptive kernel_type=gaussian h_factor=1.3", "Adaptive scheme",
+     "adaptive, Gaussian kernel, eta 1.3"),
     ("delivered_conductivity", "conductivity=0.25", "Adaptive scheme", "delivered with the conductivity"),
     ("delivered_switch", "viscosity_form=signal_velocity viscosity_switch=true adiabatic_sound_speed=true",
      "Adaptive scheme", "delivered with the switched viscosity"),

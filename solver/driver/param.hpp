@@ -353,8 +353,9 @@ constexpr void assign_item(Member& member, Value value) {
 }
 
 // The record `base` with the parts of its scheme set: delivered, base as it is; adaptive,
-// summation density with the ghosts' densities mirrored, smoothing lengths from the density (eta
-// 1.3 in two dimensions, 1.6 in one) within twice the set-up's, pairs at the mean smoothing length,
+// summation density with the ghosts' densities mirrored, smoothing lengths from the density (the
+// quintic spline at eta 1.2 in two dimensions, the Gaussian at 1.6 in one) within twice the
+// set-up's, pairs at the mean smoothing length,
 // the ghost band as far as the search reaches, the adiabatic sound speed, the signal-velocity
 // viscosity with its switch, the conductivity and the Courant time step, to the end time 0.2
 // (where the tubes are compared with the exact solution). Every other member is base's.
@@ -369,7 +370,11 @@ constexpr Config scheme_preset(const Config& base) {
   c.lattice_mass = base.tube_setup == TubeSetup::two_d && !base.load_initial_state;
   c.ghost_band = GhostBand::search_h;
   c.h_update = HUpdate::density;
-  c.h_factor = base.tube_setup == TubeSetup::two_d ? 1.3 : 1.6;
+  // The Gaussian is cut off at 3h where it is not yet zero: on the rows of the stretched 2-D
+  // lattice whole columns of neighbours cross the cut-off at once, and each crossing sends a
+  // density wave through the rarefaction. The quintic spline reaches zero smoothly at 3h.
+  c.kernel_type = base.tube_setup == TubeSetup::two_d ? KernelType::quintic_spline : KernelType::gaussian;
+  c.h_factor = base.tube_setup == TubeSetup::two_d ? 1.2 : 1.6;
   c.h_limit = 2.0;
   c.adiabatic_sound_speed = true;
   c.viscosity_form = ViscosityForm::signal_velocity;

@@ -37,11 +37,11 @@ TEST(DensityRule, SmoothingLengthIsEtaTimesTheSpacingOfTheVolume) {
 TEST(DensityRule, UpdateOfTheRealParticlesWithinTheLimit) {
   Particles<2> f;
   f.set(1, {0.0, 0.0}, {0.0, 0.0}, 6.25e-6, 1.0, 2.5, 1, 0.0025);
-  f.set(2, {0.003, 0.0}, {0.0, 0.0}, 6.25e-6, 0.04, 2.5, 1, 0.0025);  // h would be 1.3 x 0.0125
+  f.set(2, {0.003, 0.0}, {0.0, 0.0}, 6.25e-6, 0.04, 2.5, 1, 0.0025);  // h would be eta x 0.0125
   f.set(3, {0.006, 0.0}, {0.0, 0.0}, 6.25e-6, 1.0, 2.5, -1, 0.0025);  // a ghost keeps its own
   HUpgradeWork work(kCap);
   h_upgrade<adaptive_2d>(0.0005, 2, f.s, f.pairs, work, 0.00325);
-  EXPECT_EQ(f.s.hsml(1), 1.3 * std::sqrt(6.25e-6 / 1.0));
+  EXPECT_EQ(f.s.hsml(1), adaptive_2d.h_factor * std::sqrt(6.25e-6 / 1.0));
   EXPECT_EQ(f.s.hsml(2), 2.0 * 0.00325);  // h_limit 2 of the set-up's 0.00325
   EXPECT_EQ(f.s.hsml(3), 0.0025);
 }
